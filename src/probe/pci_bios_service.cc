@@ -1,0 +1,71 @@
+#include "probe/pci_bios_service.h"
+
+#include "probe/probe.h"
+
+namespace tovrime {
+namespace {
+
+void succeed(Processor& cpu) {
+  cpu.setAh(kSuccessful);
+  cpu.setCarry(false);
+}
+
+void fail(Processor& cpu, std::uint8_t status) {
+  cpu.setAh(status);
+  cpu.setCarry(true);
+}
+
+}  // namespace
+
+void PciBiosService::service(Processor& cpu) {
+  switch (cpu.ax) {
+    case kFindPciClassCode:
+      findClassCode(cpu);
+      break;
+    case kReadConfigWord:
+      readConfigWord(cpu);
+      break;
+    default:
+      fail(cpu, kFuncNotSupported);
+      break;
+  }
+}
+
+void PciBiosService::findClassCode(Processor& cpu) {
+  const std::uint32_t classCode = cpu.ecx & 0xFFFFFFU;
+  std::uint16_t index = cpu.si;
+  for (const PciFunction& f : bus_.functions()) {
+    if (f.classCode != classCode) {
+      continue;
+    }
+    if (index-- == 0) {
+      cpu.bx = static_cast<std::uint16_t>((f.address.bus << 8) | (f.address.device << 3) |
+                                          f.address.function);
+      domain_ = f.address.domain;
+      succeed(cpu);
+      return;
+    }
+  }
+  fail(cpu, kDeviceNotFound);
+}
+
+void PciBiosService::readConfigWord(Processor& cpu) {
+  if ((cpu.di & 1) != 0 || cpu.di > 254) {
+    fail(cpu, kBadRegisterNumber);
+    return;
+  }
+  const PciLocation where = decodeLocation(cpu.bx);
+  const PciAddress address{.domain = domain_,
+                           .bus = static_cast<std::uint8_t>(where.bus),
+                           .device = static_cast<std::uint8_t>(where.device),
+                           .function = static_cast<std::uint8_t>(where.function)};
+  const std::optional<std::uint16_t> word = bus_.readConfigWord(address, cpu.di);
+  if (!word) {
+    fail(cpu, kDeviceNotFound);
+    return;
+  }
+  cpu.ecx = (cpu.ecx & 0xFFFF0000U) | *word;
+  succeed(cpu);
+}
+
+}  // namespace tovrime

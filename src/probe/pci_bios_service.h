@@ -1,0 +1,29 @@
+// A PCI BIOS (INT 1Ah, function group B1h) of the program's own, answering from a PciBus.
+#pragma once
+
+#include <cstdint>
+
+#include "probe/interrupt.h"
+#include "probe/pci_bus.h"
+
+namespace tovrime {
+
+inline constexpr std::uint8_t kSuccessful = 0x00;
+inline constexpr std::uint8_t kFuncNotSupported = 0x81;
+inline constexpr std::uint8_t kBadRegisterNumber = 0x87;
+
+class PciBiosService final : public InterruptHandler {
+ public:
+  explicit PciBiosService(PciBus& bus) : bus_(bus) {}
+  void service(Processor& cpu) override;
+
+ private:
+  void findClassCode(Processor& cpu);
+  void readConfigWord(Processor& cpu);
+
+  PciBus& bus_;
+  // The location word has no room for a domain: reads go to the domain of the last find.
+  std::uint32_t domain_ = 0;
+};
+
+}  // namespace tovrime

@@ -1,0 +1,18 @@
+// Code page 437: the PC's character set, one byte per screen cell, shown as UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovrime {
+
+// The Unicode code point of the glyph a PC text screen shows for a byte. Every byte has a
+// visible glyph: 01h-1Fh and 7Fh are the screen's pictures (smileys, arrows, the house),
+// never control codes. 00h shows as a blank cell.
+char32_t cp437CodePoint(std::uint8_t byte);
+
+// Appends the UTF-8 form of the glyph of each byte.
+void appendGlyphs(std::string& out, std::string_view bytes);
+
+}  // namespace tovrime

@@ -1,0 +1,45 @@
+// tovrime: which network adapter is in this machine?
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "probe/pci_bios_service.h"
+#include "probe/sysfs_bus.h"
+#include "report/fd_sink.h"
+#include "report/main_sequence.h"
+#include "report/signal_break.h"
+
+int main() {
+  using namespace tovrime;
+  // A closed pipe must show up as a write error, not end the run unseen.
+  std::signal(SIGPIPE, SIG_IGN);
+  SignalBreakFlag breakFlag;
+  FdSink out(STDOUT_FILENO);
+  Console console(out, breakFlag, terminalWidth(STDOUT_FILENO));
+
+  // Without a readable PCI bus, vector 1Ah stays empty, as on a machine without PCI BIOS.
+  InterruptVectorTable vectors;
+  std::optional<SysfsBus> bus = SysfsBus::open(std::string(kSysfsPciDevices));
+  std::optional<PciBiosService> bios;
+  if (bus) {
+    vectors.install(kPciBiosInterrupt, bios.emplace(*bus));
+  }
+  Probe probe(vectors);
+
+  const ExitStatus status = runReport(probe, console);
+  console.finish();
+
+  if (out.error() != 0) {
+    std::fprintf(stderr, "tovrime: cannot write the report to standard output: %s\n",
+                 std::strerror(out.error()));
+    return static_cast<int>(ExitStatus::kOutputFailed);
+  }
+  if (status == ExitStatus::kInterrupted) {
+    endAsInterrupted();
+  }
+  return static_cast<int>(status);
+}

@@ -1,0 +1,20 @@
+// Ctrl+C as the keyboard break: SIGINT sets the one flag a signal handler may set.
+#pragma once
+
+#include "report/break_flag.h"
+
+namespace tovrime {
+
+class SignalBreakFlag final : public BreakFlag {
+ public:
+  // Installs the SIGINT handler (SA_RESTART, so reads in progress carry on).
+  SignalBreakFlag();
+  [[nodiscard]] bool pending() const override;
+  void acknowledge() override;
+};
+
+// Ends the process the way a Unix program ends on Ctrl+C, so that the calling shell and any
+// loop around it see an interrupted program.
+[[noreturn]] void endAsInterrupted();
+
+}  // namespace tovrime

@@ -1,0 +1,223 @@
+#include "report/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/cp437.h"
+#include "report/text.h"
+#include "test_util.h"
+
+namespace tovrime {
+namespace {
+
+using test::FakeBreak;
+using test::StringSink;
+
+TEST(TextTest, HexAndNumberRenderings) {
+  const std::vector<std::pair<std::uint16_t, std::string>> hex = {
+      {0x0000, "0"},    {0x0086, "86"},   {0x0E11, "E11"}, {0x10EC, "10EC"},
+      {0x8086, "8086"}, {0xFFFF, "FFFF"}, {0x000F, "F"},   {0x0100, "100"},
+  };
+  for (const auto& [value, text] : hex) {
+    EXPECT_EQ(hexText(value), text) << "value " << value;
+  }
+  const std::vector<std::pair<std::int16_t, std::string>> numbers = {
+      {0, " 0 "},         {3, " 3 "},   {7, " 7 "},           {31, " 31 "},
+      {129, " 129 "},     {255, " 255 "}, {32767, " 32767 "}, {-1, "-1 "},
+      {-32768, "-32768 "},
+  };
+  for (const auto& [value, text] : numbers) {
+    EXPECT_EQ(numberText(value), text) << "value " << value;
+  }
+}
+
+// A step of a console script: an item, a line end or an error report.
+struct Step {
+  enum Kind { kString, kNumber, kEndLine, kError, kFinish } kind;
+  std::string text;
+  int value = 0;
+  int location = 0;
+};
+
+Step str(std::string s) { return {Step::kString, std::move(s)}; }
+Step num(int v) { return {Step::kNumber, "", v}; }
+Step endl() { return {Step::kEndLine, ""}; }
+Step error(int e, int l) { return {Step::kError, "", e, l}; }
+Step finish() { return {Step::kFinish, ""}; }
+
+std::string run(int width, const std::vector<Step>& steps) {
+  StringSink sink;
+  FakeBreak brk;
+  Console console(sink, brk, width);
+  for (const Step& s : steps) {
+    switch (s.kind) {
+      case Step::kString: console.printString(s.text); break;
+      case Step::kNumber: console.printNumber(static_cast<std::int16_t>(s.value)); break;
+      case Step::kEndLine: console.endLine(); break;
+      case Step::kError: console.reportUntrappedError(s.value, s.location); break;
+      case Step::kFinish: console.finish(); break;
+    }
+  }
+  return sink.text;
+}
+
+std::string chars(std::size_t n, char c = 'x') { return std::string(n, c); }
+
+TEST(ConsoleTest, PlacesItemsOnRows) {
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<Step> steps;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"items follow each other with nothing between", 80,
+       {str("Bus: "), num(0), str(" Device: "), num(3), endl()},
+       "Bus:  0  Device:  3 \n"},
+      {"25 characters at column 60 start the next row", 80,
+       {str(chars(59)), str(chars(25, 'y'))},
+       chars(59) + "\n" + chars(25, 'y')},
+      {"an item ending exactly in the last column stays", 80,
+       {str(chars(59)), str(chars(21, 'y')), endl()},
+       chars(59) + chars(21, 'y') + "\n\n"},
+      {"80 characters at column 2 take the next row, then an empty row", 80,
+       {str("a"), str(chars(80, 'y')), endl()},
+       "a\n" + chars(80, 'y') + "\n\n"},
+      {"81 characters at column 10 wrap where they are", 80,
+       {str(chars(9)), str(chars(81, 'y'))},
+       chars(9) + chars(71, 'y') + "\n" + chars(10, 'y')},
+      {"an empty item changes nothing, not even at the last column", 80,
+       {str(chars(79)), str(""), str("z")},
+       chars(79) + "z\n"},
+      {"a 79-character line leaves no empty row", 80,
+       {str(chars(79)), endl(), str("n")},
+       chars(79) + "\nn"},
+      {"an 80-character line leaves an empty row", 80,
+       {str(chars(80)), endl(), str("n")},
+       chars(80) + "\n\nn"},
+      {"endLine in column 1 makes an empty row", 80,
+       {endl(), endl()},
+       "\n\n"},
+      {"numbers obey the fit rule too", 10,
+       {str(chars(7)), num(255)},
+       chars(7) + "\n 255 "},
+      {"a 40-column heading wraps after column 40", 40,
+       {str(chars(78)), endl()},
+       chars(40) + "\n" + chars(38) + "\n"},
+      {"the error report follows an empty row from column 1", 80,
+       {error(53, 1204)},
+       "\nError 53 at pgm-ctr: 1204"},
+      {"the error report ends the current row first", 80,
+       {str("PCI"), error(70, 2)},
+       "PCI\nError 70 at pgm-ctr: 2"},
+      {"the error report without location", 80,
+       {error(7, 0)},
+       "\nError 7"},
+      {"the error report wraps without the fit rule", 10,
+       {str("abcdef"), endl(), str("ghijkl"), error(53, 100)},
+       "abcdef\nghijkl\nError 53 a\nt pgm-ctr:\n 100"},
+      {"finish ends a row the cursor is inside", 80,
+       {str("x"), finish()},
+       "x\n"},
+      {"finish adds nothing in column 1", 80,
+       {str("x"), endl(), finish()},
+       "x\n"},
+      {"finish after a row filled to the last column", 80,
+       {str(chars(80)), finish()},
+       chars(80) + "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.width, c.steps), c.expected) << c.name;
+  }
+}
+
+TEST(ConsoleTest, ShowsEveryByteAsItsCodePage437Glyph) {
+  // Control bytes are pictures, never controls; high bytes follow the PC's table.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(1, '\0'), " "},
+      {"\x01\x02\x03", "\u263A\u263B\u2665"},
+      {"\t", "\u25CB"},
+      {"\n", "\u25D9"},
+      {"\r", "\u266A"},
+      {"\x1A\x1B", "\u2192\u2190"},
+      {"\x7F", "\u2302"},
+      {"\x80\x81\x8E", "\u00C7\u00FC\u00C4"},
+      {"\x9E\xB0\xC5\xDB", "\u20A7\u2591\u253C\u2588"},
+      {"\xE1\xE6\xFE", "\u00DF\u00B5\u25A0"},
+      {"\xFF", "\u00A0"},
+      {"A~", "A~"},
+  };
+  for (const auto& [bytes, utf8] : cases) {
+    std::string out;
+    appendGlyphs(out, bytes);
+    EXPECT_EQ(out, utf8) << "byte " << static_cast<int>(static_cast<unsigned char>(bytes[0]));
+  }
+}
+
+TEST(ConsoleTest, NoByteOfAnyGlyphIsAControlByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+  }
+  // Narrow enough that rows end: the only control byte written is the line end.
+  const std::string out = run(17, {str(all), endl()});
+  int lineEnds = 0;
+  for (const char c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && u != '\n') << "control byte " << static_cast<int>(u);
+    lineEnds += (c == '\n') ? 1 : 0;
+  }
+  EXPECT_EQ(lineEnds, 256 / 17 + 1);  // 15 full rows, then the line end after byte FFh
+  // 256 distinct glyphs but one: 00h shows as a blank like 20h.
+  std::vector<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    seen.push_back(cp437CodePoint(static_cast<std::uint8_t>(b)));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 255);
+}
+
+TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
+  StringSink sink;
+  FakeBreak brk;
+  Console console(sink, brk, 80);
+  console.printString("one");
+  brk.requested = true;
+  console.endLine();  // a line end does not look at the request
+  EXPECT_THROW(console.printString("two"), BreakRequested);
+  EXPECT_EQ(sink.text, "one\n");
+  EXPECT_FALSE(brk.requested);
+  EXPECT_EQ(brk.acknowledged, 1);
+
+  brk.requested = true;
+  EXPECT_THROW(console.printNumber(5), BreakRequested);
+  EXPECT_EQ(sink.text, "one\n");
+
+  // A request that arrives while an item is written waits for the next item.
+  class BreakingSink final : public ByteSink {
+   public:
+    explicit BreakingSink(FakeBreak& b) : brk_(b) {}
+    void write(std::string_view bytes) override {
+      text += bytes;
+      brk_.requested = true;
+    }
+    std::string text;
+
+   private:
+    FakeBreak& brk_;
+  };
+  FakeBreak brk2;
+  BreakingSink breaking(brk2);
+  Console second(breaking, brk2, 4);
+  second.printString("abcdefghij");  // wraps over three rows, one item
+  EXPECT_EQ(breaking.text, "abcd\nefgh\nij");
+  EXPECT_THROW(second.printString("k"), BreakRequested);
+  EXPECT_EQ(breaking.text, "abcd\nefgh\nij");
+}
+
+}  // namespace
+}  // namespace tovrime
