@@ -26,9 +26,8 @@ TEST(TextTest, HexAndNumberRenderings) {
     EXPECT_EQ(hexText(value), text) << "value " << value;
   }
   const std::vector<std::pair<std::int16_t, std::string>> numbers = {
-      {0, " 0 "},         {3, " 3 "},   {7, " 7 "},           {31, " 31 "},
-      {129, " 129 "},     {255, " 255 "}, {32767, " 32767 "}, {-1, "-1 "},
-      {-32768, "-32768 "},
+      {0, " 0 "},     {3, " 3 "},         {7, " 7 "},  {31, " 31 "},        {129, " 129 "},
+      {255, " 255 "}, {32767, " 32767 "}, {-1, "-1 "}, {-32768, "-32768 "},
   };
   for (const auto& [value, text] : numbers) {
     EXPECT_EQ(numberText(value), text) << "value " << value;
@@ -43,11 +42,21 @@ struct Step {
   int location = 0;
 };
 
-Step str(std::string s) { return {Step::kString, std::move(s)}; }
-Step num(int v) { return {Step::kNumber, "", v}; }
-Step endl() { return {Step::kEndLine, ""}; }
-Step error(int e, int l) { return {Step::kError, "", e, l}; }
-Step finish() { return {Step::kFinish, ""}; }
+Step str(std::string s) {
+  return {Step::kString, std::move(s)};
+}
+Step num(int v) {
+  return {Step::kNumber, "", v};
+}
+Step endl() {
+  return {Step::kEndLine, ""};
+}
+Step error(int e, int l) {
+  return {Step::kError, "", e, l};
+}
+Step finish() {
+  return {Step::kFinish, ""};
+}
 
 std::string run(int width, const std::vector<Step>& steps) {
   StringSink sink;
@@ -55,17 +64,29 @@ std::string run(int width, const std::vector<Step>& steps) {
   Console console(sink, brk, width);
   for (const Step& s : steps) {
     switch (s.kind) {
-      case Step::kString: console.printString(s.text); break;
-      case Step::kNumber: console.printNumber(static_cast<std::int16_t>(s.value)); break;
-      case Step::kEndLine: console.endLine(); break;
-      case Step::kError: console.reportUntrappedError(s.value, s.location); break;
-      case Step::kFinish: console.finish(); break;
+      case Step::kString:
+        console.printString(s.text);
+        break;
+      case Step::kNumber:
+        console.printNumber(static_cast<std::int16_t>(s.value));
+        break;
+      case Step::kEndLine:
+        console.endLine();
+        break;
+      case Step::kError:
+        console.reportUntrappedError(s.value, s.location);
+        break;
+      case Step::kFinish:
+        console.finish();
+        break;
     }
   }
   return sink.text;
 }
 
-std::string chars(std::size_t n, char c = 'x') { return std::string(n, c); }
+std::string chars(std::size_t n, char c = 'x') {
+  return std::string(n, c);
+}
 
 TEST(ConsoleTest, PlacesItemsOnRows) {
   struct Case {
@@ -75,58 +96,61 @@ TEST(ConsoleTest, PlacesItemsOnRows) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"items follow each other with nothing between", 80,
+      {"items follow each other with nothing between",
+       80,
        {str("Bus: "), num(0), str(" Device: "), num(3), endl()},
        "Bus:  0  Device:  3 \n"},
-      {"25 characters at column 60 start the next row", 80,
+      {"25 characters at column 60 start the next row",
+       80,
        {str(chars(59)), str(chars(25, 'y'))},
        chars(59) + "\n" + chars(25, 'y')},
-      {"an item ending exactly in the last column stays", 80,
+      {"an item ending exactly in the last column stays",
+       80,
        {str(chars(59)), str(chars(21, 'y')), endl()},
        chars(59) + chars(21, 'y') + "\n\n"},
-      {"80 characters at column 2 take the next row, then an empty row", 80,
+      {"80 characters at column 2 take the next row, then an empty row",
+       80,
        {str("a"), str(chars(80, 'y')), endl()},
        "a\n" + chars(80, 'y') + "\n\n"},
-      {"81 characters at column 10 wrap where they are", 80,
+      {"81 characters at column 10 wrap where they are",
+       80,
        {str(chars(9)), str(chars(81, 'y'))},
        chars(9) + chars(71, 'y') + "\n" + chars(10, 'y')},
-      {"an empty item changes nothing, not even at the last column", 80,
+      {"an empty item changes nothing, not even at the last column",
+       80,
        {str(chars(79)), str(""), str("z")},
        chars(79) + "z\n"},
-      {"a 79-character line leaves no empty row", 80,
+      {"a 79-character line leaves no empty row",
+       80,
        {str(chars(79)), endl(), str("n")},
        chars(79) + "\nn"},
-      {"an 80-character line leaves an empty row", 80,
+      {"an 80-character line leaves an empty row",
+       80,
        {str(chars(80)), endl(), str("n")},
        chars(80) + "\n\nn"},
-      {"endLine in column 1 makes an empty row", 80,
-       {endl(), endl()},
-       "\n\n"},
-      {"numbers obey the fit rule too", 10,
-       {str(chars(7)), num(255)},
-       chars(7) + "\n 255 "},
-      {"a 40-column heading wraps after column 40", 40,
+      {"endLine in column 1 makes an empty row", 80, {endl(), endl()}, "\n\n"},
+      {"numbers obey the fit rule too", 10, {str(chars(7)), num(255)}, chars(7) + "\n 255 "},
+      {"a 40-column heading wraps after column 40",
+       40,
        {str(chars(78)), endl()},
        chars(40) + "\n" + chars(38) + "\n"},
-      {"the error report follows an empty row from column 1", 80,
+      {"the error report follows an empty row from column 1",
+       80,
        {error(53, 1204)},
        "\nError 53 at pgm-ctr: 1204"},
-      {"the error report ends the current row first", 80,
+      {"the error report ends the current row first",
+       80,
        {str("PCI"), error(70, 2)},
        "PCI\nError 70 at pgm-ctr: 2"},
-      {"the error report without location", 80,
-       {error(7, 0)},
-       "\nError 7"},
-      {"the error report wraps without the fit rule", 10,
+      {"the error report without location", 80, {error(7, 0)}, "\nError 7"},
+      {"the error report wraps without the fit rule",
+       10,
        {str("abcdef"), endl(), str("ghijkl"), error(53, 100)},
        "abcdef\nghijkl\nError 53 a\nt pgm-ctr:\n 100"},
-      {"finish ends a row the cursor is inside", 80,
-       {str("x"), finish()},
-       "x\n"},
-      {"finish adds nothing in column 1", 80,
-       {str("x"), endl(), finish()},
-       "x\n"},
-      {"finish after a row filled to the last column", 80,
+      {"finish ends a row the cursor is inside", 80, {str("x"), finish()}, "x\n"},
+      {"finish adds nothing in column 1", 80, {str("x"), endl(), finish()}, "x\n"},
+      {"finish after a row filled to the last column",
+       80,
        {str(chars(80)), finish()},
        chars(80) + "\n"},
   };

@@ -1,11 +1,18 @@
 // The built program, run as a user runs it: on this machine's bus and on fixture buses.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "test_util.h"
 
@@ -16,6 +23,7 @@ using test::FixtureFunction;
 using test::ProcessResult;
 using test::runProcess;
 using test::TempDir;
+using test::writeFile;
 
 const std::string kBinary = TOVRIME_BINARY;
 const std::string kMissing =
@@ -23,9 +31,10 @@ const std::string kMissing =
 const std::string kHeading =
     "TOVRIME has determined the following network adapter from reading the PCI bus:\n";
 
-std::string locationReport(int bus, int device, int function) {
-  return "\n" + kHeading + "\nBus:  " + std::to_string(bus) + "  Device:  " +
-         std::to_string(device) + "  Function:  " + std::to_string(function) + " \n\n";
+std::string locationReport(unsigned bus, unsigned device, unsigned function) {
+  return "\n" + kHeading + "\nBus:  " + std::to_string(bus) +
+         "  Device:  " + std::to_string(device) + "  Function:  " + std::to_string(function) +
+         " \n\n";
 }
 
 std::string readText(const std::filesystem::path& path) {
@@ -33,6 +42,13 @@ std::string readText(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The only control byte the program may write is the line end.
+void expectNoControlBytes(const std::string& out, const char* name) {
+  for (const char c : out) {
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << name;
+  }
 }
 
 // Fixture buses need a private mount namespace. CI runs as root and must get one.
@@ -44,105 +60,203 @@ bool haveMountNamespace() {
   return have;
 }
 
-#define REQUIRE_MOUNT_NAMESPACE()                                              \
-  do {                                                                         \
-    if (!haveMountNamespace()) {                                               \
-      if (std::getenv("CI") != nullptr) {                                      \
-        FAIL() << "unshare --mount is not available, and CI must run this";    \
-      }                                                                        \
-      GTEST_SKIP() << "unshare --mount needs root";                            \
-    }                                                                          \
+#define REQUIRE_MOUNT_NAMESPACE()                                           \
+  do {                                                                      \
+    if (!haveMountNamespace()) {                                            \
+      if (std::getenv("CI") != nullptr) {                                   \
+        FAIL() << "unshare --mount is not available, and CI must run this"; \
+      }                                                                     \
+      GTEST_SKIP() << "unshare --mount needs root";                         \
+    }                                                                       \
   } while (false)
 
 // The program with `root` bind-mounted over /sys/bus/pci/devices, run in `cwd`.
-ProcessResult runOnBus(const std::filesystem::path& root, const std::filesystem::path& cwd) {
-  return runProcess({"unshare", "--mount", "sh", "-c",
-                     "mount --bind \"$1\" /sys/bus/pci/devices && exec \"$2\"", "sh",
-                     root.string(), kBinary},
-                    cwd);
+std::vector<std::string> onBus(const std::filesystem::path& root) {
+  return {"unshare",
+          "--mount",
+          "sh",
+          "-c",
+          "mount --bind \"$1\" /sys/bus/pci/devices && exec \"$2\"",
+          "sh",
+          root.string(),
+          kBinary};
 }
 
 TEST(EndToEndTest, ReportsThisMachinesFirstEthernetFunction) {
-  // What sysfs itself says, read through its vendor and device files.
-  std::vector<std::tuple<unsigned, unsigned, unsigned, unsigned>> ethernet;
-  const std::filesystem::path devices = "/sys/bus/pci/devices";
+  // What sysfs itself says, read through its own vendor and device files.
+  struct Seen {
+    unsigned domain, bus, device, function;
+    std::string path;
+    bool operator<(const Seen& o) const {
+      return std::tie(domain, bus, device, function) <
+             std::tie(o.domain, o.bus, o.device, o.function);
+    }
+  };
+  std::vector<Seen> ethernet;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(devices, ec)) {
-    unsigned domain = 0, bus = 0, dev = 0, fn = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/pci/devices", ec)) {
+    Seen s{0, 0, 0, 0, entry.path().string()};
     const std::string name = entry.path().filename().string();
-    if (std::sscanf(name.c_str(), "%x:%x:%x.%x", &domain, &bus, &dev, &fn) == 4 &&
+    if (std::sscanf(name.c_str(), "%x:%x:%x.%x", &s.domain, &s.bus, &s.device, &s.function) == 4 &&
         readText(entry.path() / "class") == "0x020000\n") {
-      ethernet.emplace_back(domain, bus, dev, fn);
+      ethernet.push_back(s);
     }
   }
   TempDir cwd;
-  const ProcessResult r = runProcess({kBinary}, cwd.path());
   if (ethernet.empty()) {
+    const ProcessResult r = runProcess({kBinary}, cwd.path());
     EXPECT_EQ(r.out, kMissing + "Error reading PCI class code: 86 = device not found \n");
     EXPECT_EQ(r.exitCode, 1);
     return;
   }
-  const auto [domain, bus, dev, fn] = *std::min_element(ethernet.begin(), ethernet.end());
-  EXPECT_EQ(r.out, locationReport(static_cast<int>(bus), static_cast<int>(dev),
-                                  static_cast<int>(fn)));
+  const Seen first = *std::min_element(ethernet.begin(), ethernet.end());
+  // "0x1af4\n" -> "1af4", and its hexText form for the report.
+  const std::string vendor = readText(first.path + "/vendor").substr(2, 4);
+  const std::string device = readText(first.path + "/device").substr(2, 4);
+  const auto shown = [](const std::string& digits) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%X",
+                  static_cast<unsigned>(std::stoul(digits, nullptr, 16)));
+    return std::string(buffer);
+  };
+  writeFile(cwd.path() / "pci.dbn",
+            "v " + vendor + " The Vendor\r\nd " + vendor + device + " The Device\r\n");
+  const ProcessResult r = runProcess({kBinary}, cwd.path());
+  EXPECT_EQ(r.out, locationReport(first.bus, first.device, first.function) +
+                       "PCI vendor: " + shown(vendor) +
+                       " = The Vendor\nPCI device: " + shown(device) + " = The Device\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST(EndToEndTest, ReportsFixtureBuses) {
+TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {
   REQUIRE_MOUNT_NAMESPACE();
+  const std::string realtek = "v 10ec Realtek\r\nd 10ec8168 RTL8111/8168 PCI Express Gigabit\r\n";
   struct Case {
     const char* name;
     std::vector<FixtureFunction> functions;
+    const char* databaseName;  // nullptr: no database
+    std::string database;
     std::string out;
     int exitCode;
   };
+  const std::vector<FixtureFunction> realtekBus = {
+      {.name = "0000:00:00.0", .classText = "0x060000\n", .vendorId = 0x8086, .deviceId = 1},
+      {.name = "0000:00:1c.0", .classText = "0x060400\n", .vendorId = 0x8086, .deviceId = 2},
+      {.name = "0000:03:00.0", .vendorId = 0x10EC, .deviceId = 0x8168}};
+  const std::string realtekReport = locationReport(3, 0, 0) +
+                                    "PCI vendor: 10EC = Realtek\n"
+                                    "PCI device: 8168 = RTL8111/8168 PCI Express Gigabit\n";
   const std::vector<Case> cases = {
-      {"Ethernet on a higher bus, after a bridge",
-       {{.name = "0000:00:00.0", .classText = "0x060000\n", .vendorId = 0x8086, .deviceId = 1},
-        {.name = "0000:00:1c.0", .classText = "0x060400\n", .vendorId = 0x8086, .deviceId = 2},
-        {.name = "0000:03:00.0", .vendorId = 0x10EC, .deviceId = 0x8168}},
-       locationReport(3, 0, 0), 0},
+      {"Ethernet on a higher bus, after a bridge", realtekBus, "pci.dbn", realtek, realtekReport,
+       0},
+      {"a database copied from DOS media", realtekBus, "PCI.DBN", realtek, realtekReport, 0},
+      {"a database with LF line ends", realtekBus, "pci.dbn",
+       "v 10ec Realtek\nd 10ec8168 RTL8111/8168 PCI Express Gigabit\n", realtekReport, 0},
+      {"a long name starts on its own row and glyphs stand for control bytes", realtekBus,
+       "pci.dbn", "v 10ec Realtek\x01\x0e\r\nd 10ec8168 " + std::string(62, 'N') + "\r\n",
+       locationReport(3, 0, 0) +
+           "PCI vendor: 10EC = Realtek\u263A\u266B\n"
+           "PCI device: 8168 = \n" +
+           std::string(62, 'N') + "\n",
+       0},
+      {"no database", realtekBus, nullptr, "",
+       locationReport(3, 0, 0) + "\nError 53 at pgm-ctr: 310\n", 2},
+      {"a database that is too long a line", realtekBus, "pci.dbn", std::string(40000, 'x'),
+       locationReport(3, 0, 0) + "\nError 15 at pgm-ctr: 330\n", 2},
       {"no Ethernet function",
        {{.name = "0000:00:00.0", .classText = "0x060000\n", .vendorId = 0x8086, .deviceId = 1},
         {.name = "0000:00:14.3", .classText = "0x028000\n", .vendorId = 0x8086, .deviceId = 2}},
-       kMissing + "Error reading PCI class code: 86 = device not found \n", 1},
+       "pci.dbn",
+       realtek,
+       kMissing + "Error reading PCI class code: 86 = device not found \n",
+       1},
       {"config space that cannot be read",
        {{.name = "0000:00:03.0", .vendorId = 0x1AF4, .deviceId = 0x1041, .configSize = -1}},
-       "Error reading vendor ID\n", 1},
+       "pci.dbn",
+       realtek,
+       "Error reading vendor ID\n",
+       1},
       {"config space of two bytes",
        {{.name = "0000:00:03.0", .vendorId = 0x1AF4, .deviceId = 0x1041, .configSize = 2}},
-       "Error reading device ID\n", 1},
+       "pci.dbn",
+       realtek,
+       "Error reading device ID\n",
+       1},
       {"IDs and location that sum to zero",
        {{.name = "0000:00:00.0", .vendorId = 0x0001, .deviceId = 0xFFFF}},
-       kMissing, 1},
+       "pci.dbn",
+       realtek,
+       kMissing,
+       1},
   };
   for (const Case& c : cases) {
     TempDir dir;
     test::makeSysfsTree(dir.path() / "devices", c.functions);
-    const ProcessResult r = runOnBus(dir.path() / "devices", dir.path());
+    std::filesystem::create_directory(dir.path() / "cwd");
+    if (c.databaseName != nullptr) {
+      writeFile(dir.path() / "cwd" / c.databaseName, c.database);
+    }
+    const ProcessResult r = runProcess(onBus(dir.path() / "devices"), dir.path() / "cwd");
     EXPECT_EQ(r.out, c.out) << c.name << "\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    expectNoControlBytes(r.out, c.name);
   }
 }
 
 TEST(EndToEndTest, AHostWithoutPciSaysSoInOneLine) {
   REQUIRE_MOUNT_NAMESPACE();
   TempDir cwd;
-  const ProcessResult r = runProcess(
-      {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /sys/bus/pci && exec \"$1\"", "sh",
-       kBinary},
-      cwd.path());
+  const ProcessResult r =
+      runProcess({"unshare", "--mount", "sh", "-c",
+                  "mount -t tmpfs none /sys/bus/pci && exec \"$1\"", "sh", kBinary},
+                 cwd.path());
   EXPECT_EQ(r.out, kMissing) << r.err;
   EXPECT_EQ(r.exitCode, 1);
 }
 
+TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {
+  REQUIRE_MOUNT_NAMESPACE();
+  TempDir dir;
+  test::makeSysfsTree(dir.path() / "devices",
+                      {{.name = "0000:00:03.0", .vendorId = 0x1AF4, .deviceId = 0x1041}});
+  // A FIFO as the database: the scan waits in read() until the test says more.
+  const auto fifo = dir.path() / "pci.dbn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string first = "v 1af4 Red Hat, Inc.\r\n";
+  ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+
+  const test::ChildProcess child = test::startProcess(onBus(dir.path() / "devices"), dir.path());
+  // Wait until the location report is out, so the scan is under way.
+  std::string out;
+  while (out.find("Function:") == std::string::npos) {
+    char buffer[256];
+    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // unshare and sh exec the program in place: the child is the program itself by now.
+  ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string more = "d 1af41041 Virtio network device\r\n";
+  ASSERT_EQ(::write(writer, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ::close(writer);
+
+  const ProcessResult r = test::finishProcess(child);
+  EXPECT_EQ(out + r.out, locationReport(0, 3, 0));
+  EXPECT_EQ(r.termSignal, SIGINT) << "exit " << r.exitCode;
+}
+
 TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {
   TempDir cwd;
-  const ProcessResult full = runProcess({"sh", "-c", "exec \"$1\" >/dev/full", "sh", kBinary},
-                                        cwd.path());
+  const ProcessResult full =
+      runProcess({"sh", "-c", "exec \"$1\" >/dev/full", "sh", kBinary}, cwd.path());
   EXPECT_EQ(full.out, "");
-  EXPECT_EQ(full.err, "tovrime: cannot write the report to standard output: No space left on device\n");
+  EXPECT_EQ(full.err,
+            "tovrime: cannot write the report to standard output: No space left on device\n");
   EXPECT_EQ(full.exitCode, 3);
 }
 

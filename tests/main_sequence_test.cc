@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fake_bios.h"
 #include "test_util.h"
 
@@ -19,6 +21,7 @@ const std::string kMissing =
     "Cannot find Network adapter - Remark: This program will not run under Windows!\n";
 const std::string kHeading =
     "TOVRIME has determined the following network adapter from reading the PCI bus:\n";
+const std::string kReport = "\n" + kHeading + "\nBus:  0  Device:  3  Function:  0 \n\n";
 
 struct Outcome {
   std::string text;
@@ -26,7 +29,19 @@ struct Outcome {
   std::size_t calls;
 };
 
-Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = true) {
+const std::string kIntelDb = "v 8086 Intel\r\nd 8086100e 82540EM Gigabit Ethernet Controller\r\n";
+
+DatabaseOpener databaseOf(std::optional<std::string> bytes) {
+  return [bytes] {
+    if (!bytes) {
+      return OpenedDatabase{nullptr, ENOENT};
+    }
+    return OpenedDatabase{std::make_unique<test::MemorySource>(*bytes), 0};
+  };
+}
+
+Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = true,
+                std::optional<std::string> database = kIntelDb) {
   InterruptVectorTable vectors;
   RecordingHandler bios(std::move(replies));
   if (installed) {
@@ -36,7 +51,7 @@ Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = t
   StringSink sink;
   FakeBreak brk;
   Console console(sink, brk, 80);
-  const ExitStatus status = runReport(probe, console);
+  const ExitStatus status = runReport(probe, console, databaseOf(database), brk);
   return {sink.text, status, bios.calls.size()};
 }
 
@@ -45,35 +60,102 @@ TEST(MainSequenceTest, ReportsEachOutcomeInItsFixedWords) {
     const char* name;
     std::vector<RecordingHandler::Reply> replies;
     bool installed;
+    std::optional<std::string> database;
     std::string expected;
     ExitStatus status;
     std::size_t calls;
   };
   const std::vector<Case> cases = {
-      {"adapter found", {found(0x0018), word(0x1AF4), word(0x1041)}, true,
-       "\n" + kHeading + "\nBus:  0  Device:  3  Function:  0 \n\n", ExitStatus::kSuccess, 3},
-      {"highest location", {found(0xFFFF), word(0x8086), word(0x100E)}, true,
-       "\n" + kHeading + "\nBus:  255  Device:  31  Function:  7 \n\n", ExitStatus::kSuccess, 3},
-      {"search fails with 86h", {failed(0x8600)}, true,
+      {"adapter found and named",
+       {found(0x0018), word(0x8086), word(0x100E)},
+       true,
+       kIntelDb,
+       kReport + "PCI vendor: 8086 = Intel\n"
+                 "PCI device: 100E = 82540EM Gigabit Ethernet Controller\n",
+       ExitStatus::kSuccess,
+       3},
+      {"adapter the database does not know",
+       {found(0x0018), word(0x1AF4), word(0x1041)},
+       true,
+       kIntelDb,
+       kReport + "PCI vendor: 1AF4 = \nPCI device: 1041 = \n",
+       ExitStatus::kSuccess,
+       3},
+      {"highest location",
+       {found(0xFFFF), word(0x8086), word(0x100E)},
+       true,
+       "",
+       "\n" + kHeading + "\nBus:  255  Device:  31  Function:  7 \n\n" +
+           "PCI vendor: 8086 = \nPCI device: 100E = \n",
+       ExitStatus::kSuccess,
+       3},
+      {"no database",
+       {found(0x0018), word(0x8086), word(0x100E)},
+       true,
+       std::nullopt,
+       kReport + "\nError 53 at pgm-ctr: 310",
+       ExitStatus::kDatabaseError,
+       3},
+      {"search fails with 86h",
+       {failed(0x8600)},
+       true,
+       kIntelDb,
        kMissing + "Error reading PCI class code: 86 = device not found \n",
-       ExitStatus::kAdapterReportFailed, 1},
-      {"search fails with 81h", {failed(0x8100)}, true,
-       kMissing + "Error reading PCI class code:  129 \n", ExitStatus::kAdapterReportFailed, 1},
-      {"search fails with status 0", {failed(0x0000)}, true,
-       kMissing + "Error reading PCI class code:  0 \n", ExitStatus::kAdapterReportFailed, 1},
-      {"vendor read fails", {found(0x0018), failed(0x8700)}, true, "Error reading vendor ID\n",
-       ExitStatus::kAdapterReportFailed, 2},
-      {"device read fails", {found(0x0018), word(0x8086), failed(0x8700)}, true,
-       "Error reading device ID\n", ExitStatus::kAdapterReportFailed, 3},
-      {"sum wraps to zero", {found(0x0000), word(0x0001), word(0xFFFF)}, true, kMissing,
-       ExitStatus::kAdapterReportFailed, 3},
-      {"FFFFh IDs at 0018h sum to 0016h", {found(0x0018), word(0xFFFF), word(0xFFFF)}, true,
-       "\n" + kHeading + "\nBus:  0  Device:  3  Function:  0 \n\n", ExitStatus::kSuccess, 3},
-      {"no PCI BIOS at all", {}, false, kMissing, ExitStatus::kAdapterReportFailed, 0},
-      {"a BIOS that ignores the request", {}, true, kMissing, ExitStatus::kAdapterReportFailed, 3},
+       ExitStatus::kAdapterReportFailed,
+       1},
+      {"search fails with 81h",
+       {failed(0x8100)},
+       true,
+       kIntelDb,
+       kMissing + "Error reading PCI class code:  129 \n",
+       ExitStatus::kAdapterReportFailed,
+       1},
+      {"search fails with status 0",
+       {failed(0x0000)},
+       true,
+       kIntelDb,
+       kMissing + "Error reading PCI class code:  0 \n",
+       ExitStatus::kAdapterReportFailed,
+       1},
+      {"vendor read fails",
+       {found(0x0018), failed(0x8700)},
+       true,
+       kIntelDb,
+       "Error reading vendor ID\n",
+       ExitStatus::kAdapterReportFailed,
+       2},
+      {"device read fails",
+       {found(0x0018), word(0x8086), failed(0x8700)},
+       true,
+       kIntelDb,
+       "Error reading device ID\n",
+       ExitStatus::kAdapterReportFailed,
+       3},
+      {"sum wraps to zero",
+       {found(0x0000), word(0x0001), word(0xFFFF)},
+       true,
+       kIntelDb,
+       kMissing,
+       ExitStatus::kAdapterReportFailed,
+       3},
+      {"FFFFh IDs at 0018h sum to 0016h",
+       {found(0x0018), word(0xFFFF), word(0xFFFF)},
+       true,
+       "v ffff None\r\n",
+       kReport + "PCI vendor: FFFF = None\nPCI device: FFFF = \n",
+       ExitStatus::kSuccess,
+       3},
+      {"no PCI BIOS at all", {}, false, kIntelDb, kMissing, ExitStatus::kAdapterReportFailed, 0},
+      {"a BIOS that ignores the request",
+       {},
+       true,
+       kIntelDb,
+       kMissing,
+       ExitStatus::kAdapterReportFailed,
+       3},
   };
   for (const Case& c : cases) {
-    const Outcome o = runWith(c.replies, c.installed);
+    const Outcome o = runWith(c.replies, c.installed, c.database);
     EXPECT_EQ(o.text, c.expected) << c.name;
     EXPECT_EQ(o.status, c.status) << c.name;
     EXPECT_EQ(o.calls, c.calls) << c.name << ": interrupt calls made";
@@ -91,7 +173,7 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     FakeBreak brk;
     brk.requested = true;
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(probe, console), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(probe, console, databaseOf(kIntelDb), brk), ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, "");
     EXPECT_TRUE(bios.calls.empty());
   }
@@ -118,9 +200,37 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     FakeBreak brk;
     BreakAfterHeading sink(brk);
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(probe, console), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(probe, console, databaseOf(kIntelDb), brk), ExitStatus::kInterrupted);
     // The line ends after the heading still come: only items look at the request.
     EXPECT_EQ(sink.text, "\n" + kHeading + "\n");
+  }
+  // During the database scan: the location report stays, no name line follows.
+  {
+    InterruptVectorTable vectors;
+    RecordingHandler bios({found(0x0018), word(0x8086), word(0x100E)});
+    vectors.install(kPciBiosInterrupt, bios);
+    Probe probe(vectors);
+    StringSink sink;
+    FakeBreak brk;
+    Console console(sink, brk, 80);
+    class PressedDuringRead final : public ByteSource {
+     public:
+      explicit PressedDuringRead(FakeBreak& b) : brk_(b) {}
+      SourceRead read(std::span<char> into) override {
+        brk_.requested = true;
+        return inner_.read(into);
+      }
+
+     private:
+      test::MemorySource inner_{kIntelDb, 4};
+      FakeBreak& brk_;
+    };
+    const DatabaseOpener open = [&brk] {
+      return OpenedDatabase{std::make_unique<PressedDuringRead>(brk), 0};
+    };
+    EXPECT_EQ(runReport(probe, console, open, brk), ExitStatus::kInterrupted);
+    EXPECT_EQ(sink.text, kReport);
+    EXPECT_EQ(brk.acknowledged, 1);
   }
 }
 

@@ -18,8 +18,8 @@ TEST(ProbeTest, DecodesLocationWords) {
     std::uint16_t bus, device, function;
   };
   const Case cases[] = {
-      {0x0000, 0, 0, 0},   {0xFFFF, 255, 31, 7}, {0x8010, 128, 2, 0},
-      {0x0A0B, 10, 1, 3},  {0x0018, 0, 3, 0},
+      {0x0000, 0, 0, 0},  {0xFFFF, 255, 31, 7}, {0x8010, 128, 2, 0},
+      {0x0A0B, 10, 1, 3}, {0x0018, 0, 3, 0},
   };
   for (const Case& c : cases) {
     const PciLocation l = decodeLocation(c.word);

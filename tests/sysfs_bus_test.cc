@@ -30,8 +30,8 @@ TEST(SysfsBusTest, ParsesAddressesAndClassFiles) {
     EXPECT_EQ(parsePciAddress(name), address) << name;
   }
   const std::pair<const char*, std::optional<std::uint32_t>> classes[] = {
-      {"0x020000\n", 0x020000}, {"0x060400", 0x060400}, {"0xff0000\n", 0xFF0000},
-      {"020000\n", std::nullopt}, {"0x\n", std::nullopt}, {"0x0200000\n", std::nullopt},
+      {"0x020000\n", 0x020000},     {"0x060400", 0x060400}, {"0xff0000\n", 0xFF0000},
+      {"020000\n", std::nullopt},   {"0x\n", std::nullopt}, {"0x0200000\n", std::nullopt},
       {"0x02 000\n", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [text, code] : classes) {

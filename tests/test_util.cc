@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -51,10 +52,24 @@ void makeSysfsTree(const std::filesystem::path& root,
   }
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+SourceRead MemorySource::read(std::span<char> into) {
+  ++reads;
+  if (pos_ >= failAt_) {
+    return {0, error_};
+  }
+  std::size_t n = std::min({into.size(), chunk_, bytes_.size() - pos_});
+  if (failAt_ != std::string::npos) {
+    n = std::min(n, failAt_ - pos_);
+  }
+  std::copy_n(bytes_.data() + pos_, n, into.data());
+  pos_ += n;
+  return {n, 0};
+}
+
+ChildProcess startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
   std::array<int, 2> outPipe{};
   std::array<int, 2> errPipe{};
-  if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0) {
+  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   const pid_t pid = ::fork();
@@ -63,8 +78,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
     if (::chdir(cwd.c_str()) != 0) {
       ::_exit(126);
     }
@@ -78,8 +91,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  return {pid, outPipe[0], errPipe[0]};
+}
+
+ProcessResult finishProcess(const ChildProcess& child) {
   ProcessResult result;
-  std::array<pollfd, 2> fds{pollfd{outPipe[0], POLLIN, 0}, pollfd{errPipe[0], POLLIN, 0}};
+  std::array<pollfd, 2> fds{pollfd{child.out, POLLIN, 0}, pollfd{child.err, POLLIN, 0}};
   int open = 2;
   while (open > 0) {
     ::poll(fds.data(), fds.size(), -1);
@@ -99,7 +116,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesy
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(child.pid, &status, 0);
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

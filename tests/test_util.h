@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "namedb/byte_source.h"
 #include "report/break_flag.h"
 #include "report/byte_sink.h"
 
@@ -36,7 +37,8 @@ struct FixtureFunction {
   int configSize = 64;  // bytes of the config file; -1 leaves it out
 };
 
-void makeSysfsTree(const std::filesystem::path& root, const std::vector<FixtureFunction>& functions);
+void makeSysfsTree(const std::filesystem::path& root,
+                   const std::vector<FixtureFunction>& functions);
 
 class StringSink final : public ByteSink {
  public:
@@ -55,14 +57,48 @@ class FakeBreak final : public BreakFlag {
   int acknowledged = 0;
 };
 
+// Bytes handed out at most `chunk` at a time; optionally a failure with errno `error` once
+// `failAfter` bytes have been read.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, std::size_t chunk = 1 << 16)
+      : bytes_(std::move(bytes)), chunk_(chunk) {}
+  MemorySource& failAfter(std::size_t offset, int error) {
+    failAt_ = offset;
+    error_ = error;
+    return *this;
+  }
+  SourceRead read(std::span<char> into) override;
+  std::size_t reads = 0;
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  std::size_t failAt_ = std::string::npos;
+  int error_ = 0;
+};
+
 struct ProcessResult {
   std::string out;
   std::string err;
-  int exitCode = -1;    // when it exited
-  int termSignal = 0;   // when a signal ended it
+  int exitCode = -1;   // when it exited
+  int termSignal = 0;  // when a signal ended it
 };
 
-// Runs argv in cwd with standard input from /dev/null and both outputs captured.
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
+// A child with standard input from /dev/null and both outputs going to pipes.
+struct ChildProcess {
+  int pid = -1;
+  int out = -1;
+  int err = -1;
+};
+ChildProcess startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
+// Collects everything the child writes until both pipes close, then its end.
+ProcessResult finishProcess(const ChildProcess& child);
+
+inline ProcessResult runProcess(const std::vector<std::string>& argv,
+                                const std::filesystem::path& cwd) {
+  return finishProcess(startProcess(argv, cwd));
+}
 
 }  // namespace tovrime::test

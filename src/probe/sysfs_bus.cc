@@ -21,7 +21,8 @@ bool isHexDigit(char c) {
 
 // Exactly the hexadecimal digits of `text`, between 1 and maxDigits of them.
 std::optional<std::uint32_t> parseHex(std::string_view text, std::size_t maxDigits) {
-  if (text.empty() || text.size() > maxDigits || !std::all_of(text.begin(), text.end(), isHexDigit)) {
+  if (text.empty() || text.size() > maxDigits ||
+      !std::all_of(text.begin(), text.end(), isHexDigit)) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
@@ -60,8 +61,8 @@ std::optional<PciAddress> parsePciAddress(std::string_view name) {
   const auto domainText = takeUntil(name, ':');
   const auto busText = takeUntil(name, ':');
   const auto deviceText = takeUntil(name, '.');
-  if (!domainText || !busText || !deviceText || busText->size() != 2 ||
-      deviceText->size() != 2 || name.size() != 1) {
+  if (!domainText || !busText || !deviceText || busText->size() != 2 || deviceText->size() != 2 ||
+      name.size() != 1) {
     return std::nullopt;
   }
   const auto domain = parseHex(*domainText, 8);

@@ -76,7 +76,9 @@ constexpr std::array<Utf8Glyph, 256> kGlyphs = buildGlyphs();
 
 }  // namespace
 
-char32_t cp437CodePoint(std::uint8_t byte) { return kCodePoints[byte]; }
+char32_t cp437CodePoint(std::uint8_t byte) {
+  return kCodePoints[byte];
+}
 
 void appendGlyphs(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "namedb/database_file.h"
 #include "probe/pci_bios_service.h"
 #include "probe/sysfs_bus.h"
 #include "report/fd_sink.h"
@@ -30,7 +31,8 @@ int main() {
   }
   Probe probe(vectors);
 
-  const ExitStatus status = runReport(probe, console);
+  const ExitStatus status = runReport(
+      probe, console, [] { return openDatabase(); }, breakFlag);
   console.finish();
 
   if (out.error() != 0) {

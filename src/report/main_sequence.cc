@@ -1,5 +1,7 @@
 #include "report/main_sequence.h"
 
+#include "namedb/keys.h"
+#include "namedb/name_report.h"
 #include "report/messages.h"
 #include "report/text.h"
 
@@ -38,7 +40,8 @@ void printLocation(Console& console, const PciLocation& where) {
   console.endLine();
 }
 
-ExitStatus runSteps(Probe& probe, Console& console) {
+ExitStatus runSteps(Probe& probe, Console& console, const DatabaseOpener& openDatabase,
+                    const BreakFlag& breakFlag) {
   console.checkBreak();
 
   const SearchResult search = probe.findClassCode();
@@ -66,14 +69,26 @@ ExitStatus runSteps(Probe& probe, Console& console) {
   }
 
   printLocation(console, where);
+
+  const AdapterIds ids{.vendorId = vendor.word, .deviceId = device.word};
+  const VendorKey vendorKey = buildVendorKey(ids.vendorId);
+  const DeviceKey deviceKey = buildDeviceKey(vendorKey, ids.deviceId);
+  const ScanOutcome scan = scanDatabase(openDatabase, vendorKey, deviceKey, &breakFlag);
+  if (scan.error) {
+    console.reportUntrappedError(scan.error->errorNumber, scan.error->location);
+    return ExitStatus::kDatabaseError;
+  }
+  // After a scan cut short by a break, the first item below acts on the request.
+  printNameReport(console, ids, scan.names);
   return ExitStatus::kSuccess;
 }
 
 }  // namespace
 
-ExitStatus runReport(Probe& probe, Console& console) {
+ExitStatus runReport(Probe& probe, Console& console, const DatabaseOpener& openDatabase,
+                     const BreakFlag& breakFlag) {
   try {
-    return runSteps(probe, console);
+    return runSteps(probe, console, openDatabase, breakFlag);
   } catch (const BreakRequested&) {
     return ExitStatus::kInterrupted;
   }

@@ -1,13 +1,16 @@
-// The run from the PCI search to the location report.
+// The run: PCI search, location report, name lookup and name report.
 #pragma once
 
+#include "namedb/scan.h"
 #include "probe/probe.h"
 #include "report/console.h"
 #include "report/exit_status.h"
 
 namespace tovrime {
 
-// One straight pass; every message that ends the run has been printed when it returns.
-ExitStatus runReport(Probe& probe, Console& console);
+// One straight pass; every message that ends the run has been printed when it returns. The
+// break flag lets a long database scan stop early.
+ExitStatus runReport(Probe& probe, Console& console, const DatabaseOpener& openDatabase,
+                     const BreakFlag& breakFlag);
 
 }  // namespace tovrime

@@ -11,11 +11,18 @@ namespace {
 
 volatile std::sig_atomic_t breakRequested = 0;
 
-extern "C" void onInterrupt(int /*signal*/) { breakRequested = 1; }
+extern "C" void onInterrupt(int /*signal*/) {
+  breakRequested = 1;
+}
 
 }  // namespace
 
 SignalBreakFlag::SignalBreakFlag() {
+  // A program started with SIGINT ignored (in the background of a script) keeps it so.
+  struct sigaction old {};
+  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -23,7 +30,9 @@ SignalBreakFlag::SignalBreakFlag() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-bool SignalBreakFlag::pending() const { return breakRequested != 0; }
+bool SignalBreakFlag::pending() const {
+  return breakRequested != 0;
+}
 
 void SignalBreakFlag::acknowledge() {
   breakRequested = 0;

@@ -7,7 +7,8 @@ namespace tovrime {
 
 class SignalBreakFlag final : public BreakFlag {
  public:
-  // Installs the SIGINT handler (SA_RESTART, so reads in progress carry on).
+  // Installs the SIGINT handler (SA_RESTART, so reads in progress carry on), unless SIGINT
+  // is ignored already.
   SignalBreakFlag();
   [[nodiscard]] bool pending() const override;
   void acknowledge() override;

@@ -1,0 +1,89 @@
+#include "namedb/database_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace tovrime {
+namespace {
+
+char asciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
+}
+
+bool entryExists(int dirFd, const char* name) {
+  struct stat st {};
+  return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+SourceRead FileSource::read(std::span<char> into) {
+  const ssize_t n = readRetrying(fd_.get(), into.data(), into.size());
+  if (n < 0) {
+    return {0, errno};
+  }
+  return {static_cast<std::size_t>(n), 0};
+}
+
+std::optional<std::string> findCaseVariant(int dirFd) {
+  const int listFd = dirFd == AT_FDCWD ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                       : ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
+  if (!dir) {
+    ::close(listFd);
+    return std::nullopt;
+  }
+  std::optional<std::string> first;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (equalsIgnoringCase(name, kDatabaseName) && (!first || name < *first)) {
+      first = std::string(name);
+    }
+  }
+  return first;
+}
+
+OpenedDatabase openDatabase(int dirFd) {
+  // O_NONBLOCK only for the open itself: a FIFO named pci.dbn must not hang the run there.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  std::string name(kDatabaseName);
+  Fd fd(::openat(dirFd, name.c_str(), kFlags));
+  if (!fd.valid() && errno == ENOENT && !entryExists(dirFd, name.c_str())) {
+    if (const auto variant = findCaseVariant(dirFd)) {
+      fd = Fd(::openat(dirFd, variant->c_str(), kFlags));
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (!fd.valid()) {
+    return {nullptr, errno};
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    return {nullptr, errno};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return {nullptr, EISDIR};
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return {nullptr, errno};
+  }
+  return {std::make_unique<FileSource>(std::move(fd)), 0};
+}
+
+}  // namespace tovrime

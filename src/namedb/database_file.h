@@ -1,0 +1,35 @@
+// pci.dbn in a directory, opened read-only.
+#pragma once
+
+#include <fcntl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "namedb/scan.h"
+#include "platform/fd.h"
+
+namespace tovrime {
+
+inline constexpr std::string_view kDatabaseName = "pci.dbn";
+
+// A file read front to back with read(2), block by block.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(Fd fd) : fd_(std::move(fd)) {}
+  SourceRead read(std::span<char> into) override;
+
+ private:
+  Fd fd_;
+};
+
+// The entry the database is read from when "pci.dbn" itself is absent: the first name, in
+// byte order, that equals it ignoring ASCII letter case (PCI.DBN from DOS media).
+std::optional<std::string> findCaseVariant(int dirFd);
+
+// Opens pci.dbn in dirFd (the working directory by default). An entry of the exact name is
+// used even when it cannot be opened, so its own error is the one reported.
+OpenedDatabase openDatabase(int dirFd = AT_FDCWD);
+
+}  // namespace tovrime

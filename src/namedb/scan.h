@@ -1,0 +1,47 @@
+// The database scan: the last vendor and device entries whose keys match give the names.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "namedb/byte_source.h"
+#include "namedb/error_numbers.h"
+#include "namedb/keys.h"
+#include "report/break_flag.h"
+
+namespace tovrime {
+
+struct NameLookup {
+  std::string vendorName;
+  std::string deviceName;
+
+  bool operator==(const NameLookup&) const = default;
+};
+
+struct ScanOutcome {
+  NameLookup names;
+  std::optional<FileError> error;  // the scan failed; the names are not to be shown
+  bool interrupted = false;        // a break request stopped the reading early
+};
+
+// Trailing blanks, then trailing "0"s, then trailing "1"s go, in that order, once each.
+std::string_view normalizeLine(std::string_view line);
+
+// Reads the source to the end of its data and keeps the last matching names.
+ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const DeviceKey& device,
+                       const BreakFlag* breakFlag = nullptr);
+
+struct OpenedDatabase {
+  std::unique_ptr<ByteSource> source;  // empty when the open failed
+  int error = 0;                       // errno of the failed open
+};
+using DatabaseOpener = std::function<OpenedDatabase()>;
+
+// Opens the database, scans it and closes it again.
+ScanOutcome scanDatabase(const DatabaseOpener& open, const VendorKey& vendor,
+                         const DeviceKey& device, const BreakFlag* breakFlag = nullptr);
+
+}  // namespace tovrime

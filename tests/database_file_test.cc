@@ -1,0 +1,99 @@
+#include "namedb/database_file.h"
+
+#include "namedb/line_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "test_util.h"
+
+namespace tovrime {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+// Opens the database in dir and scans it for vendor 8086h, device 100Eh.
+ScanOutcome scanIn(const TempDir& dir) {
+  const Fd dirFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const VendorKey v = buildVendorKey(0x8086);
+  return scanDatabase([&] { return openDatabase(dirFd.get()); }, v, buildDeviceKey(v, 0x100E));
+}
+
+TEST(DatabaseFileTest, ReadsTheExactNameFirstThenTheFirstCaseVariant) {
+  TempDir dir;
+  EXPECT_EQ(scanIn(dir).error, (FileError{53, kOpenLocation}));
+
+  writeFile(dir.path() / "pci.dbn.bak", "v 8086 Backup\r\n");
+  writeFile(dir.path() / "Pci.Dbn", "v 8086 Mixed\r\n");
+  writeFile(dir.path() / "PCI.DBN", "v 8086 Upper\r\n");
+  EXPECT_EQ(scanIn(dir).names.vendorName, "Upper");  // "PCI.DBN" sorts before "Pci.Dbn"
+
+  writeFile(dir.path() / "pci.dbn", "v 8086 Exact\r\nd 8086100e NIC");
+  const ScanOutcome exact = scanIn(dir);
+  EXPECT_FALSE(exact.error.has_value());
+  EXPECT_EQ(exact.names, (NameLookup{"Exact", "NIC"}));
+}
+
+TEST(DatabaseFileTest, AnExactEntryThatCannotBeReadIsTheOneReported) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    FileError expected;
+  };
+  const Case cases[] = {
+      {"a dangling link",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone", p); },
+       {53, kOpenLocation}},
+      {"a directory",
+       [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       {70, kOpenLocation}},
+      {"a link loop",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+       {76, kOpenLocation}},
+      {"a file whose reads fail",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_symlink("/proc/self/mem", p);  // reading at offset 0 gives EIO
+       },
+       {57, kEndTestLocation}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() / "PCI.DBN", "v 8086 Variant\r\n");  // never used instead
+    c.make(dir.path() / "pci.dbn");
+    EXPECT_EQ(scanIn(dir).error, c.expected) << c.name;
+  }
+}
+
+TEST(DatabaseFileTest, ReadsARealFileLargerThanABlock) {
+  TempDir dir;
+  std::string bytes;
+  while (bytes.size() < 3 * 65536) {
+    bytes += "d 10ec8139 RTL-8100/8101L/8139 PCI Fast Ethernet Adapter\r\n";
+  }
+  bytes += "v 8086 Intel Corporation\r\n";
+  bytes += std::string(LineReader::kMaxLineLength + 1, 'x');
+  writeFile(dir.path() / "pci.dbn", bytes);
+  EXPECT_EQ(scanIn(dir).error, (FileError{kLineTooLong, kLineReadLocation}));
+
+  bytes.resize(bytes.size() - 1);
+  writeFile(dir.path() / "pci.dbn", bytes);
+  const ScanOutcome o = scanIn(dir);
+  EXPECT_FALSE(o.error.has_value());
+  EXPECT_EQ(o.names.vendorName, "Intel Corporation");
+}
+
+TEST(DatabaseFileTest, AFifoWithoutWriterDoesNotHangTheOpen) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "pci.dbn").c_str(), 0600), 0);
+  const ScanOutcome o = scanIn(dir);
+  EXPECT_FALSE(o.error.has_value());
+  EXPECT_EQ(o.names, (NameLookup{"", ""}));
+}
+
+}  // namespace
+}  // namespace tovrime

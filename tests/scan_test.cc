@@ -1,0 +1,236 @@
+#include "namedb/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "namedb/line_reader.h"
+#include "namedb/name_report.h"
+#include "test_util.h"
+
+namespace tovrime {
+namespace {
+
+using test::FakeBreak;
+using test::MemorySource;
+using test::StringSink;
+
+ScanOutcome scan(std::string bytes, std::uint16_t vendorId, std::uint16_t deviceId,
+                 std::size_t chunk = 1 << 16) {
+  MemorySource source(std::move(bytes), chunk);
+  const VendorKey v = buildVendorKey(vendorId);
+  return scanSource(source, v, buildDeviceKey(v, deviceId));
+}
+
+TEST(ScanTest, NormalizesBlanksThenZerosThenOnes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Fast Adapter 100", "Fast Adapter "},
+      {"Fast Adapter 10/100", "Fast Adapter 10/"},
+      {"Card 01", "Card 0"},
+      {"Net 1  ", "Net "},
+      {"v 8080", "v 808"},
+      {"d 80861001", "d 8086100"},
+      {"A0 1", "A0 "},  // the blank that comes to the end stays
+      {"10 ", ""},
+      {"1100", ""},
+      {"x\t", "x\t"},  // only 20h is a blank
+      {"", ""},
+  };
+  for (const auto& [line, normalized] : cases) {
+    EXPECT_EQ(normalizeLine(line), normalized) << "'" << line << "'";
+  }
+}
+
+TEST(ScanTest, FollowsTheLineAndMatchingRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    NameLookup expected;
+  };
+  const std::string cr = "\r";
+  const std::vector<Case> cases = {
+      {"CR LF", "v 8086 Intel\r\nd 8086100e Pro/1000 MT\r\n", {"Intel", "Pro/1000 MT"}},
+      {"CR alone", "v 8086 Intel\rd 8086100e NIC\r", {"Intel", "NIC"}},
+      {"LF alone", "# list\nv 8086 Intel\nd 8086100e NIC\n", {"Intel", "NIC"}},
+      {"CR LF LF gives an empty line, the entry after it matches",
+       "x\r\n\nv 8086 Intel\r\n",
+       {"Intel", ""}},
+      {"LF CR ends two lines", "v 8086 A\n\rd 8086100e B", {"A", "B"}},
+      {"Ctrl-Z first", "\x1av 8086 Intel\r\n", {"", ""}},
+      {"Ctrl-Z between lines", "v 8086 Intel\r\n\x1a\r\nv 8086 Other\r\n", {"Intel", ""}},
+      {"Ctrl-Z inside a line",
+       "v 8086 Int\x1a"
+       "el\r\n",
+       {"Int", ""}},
+      {"Ctrl-Z right after a CR", "v 8086 Intel\r\x1a\nv 8086 Other", {"Intel", ""}},
+      {"last line without terminator", "x\r\nd 8086100e NIC", {"", "NIC"}},
+      {"CR at the very end", "v 8086 A\r", {"A", ""}},
+      {"empty file", "", {"", ""}},
+      {"key as a prefix only", "v 80861 X\r\n", {" X", ""}},
+      {"separator never examined", "v 8086\tTab\r\nd 8086100eName\r\n", {"Tab", "ame"}},
+      {"uppercase digits never match", "v 8086 A\r\nd 8086100E X\r\n", {"A", ""}},
+      {"uppercase letter never matches", "V 8086 X\r\n", {"", ""}},
+      {"leading blanks never match", " v 8086 X\r\n", {"", ""}},
+      {"later entry wins, even empty",
+       "v 8086 Intel\r\nv 8086\r\nd 8086100e A\r\nd 8086100e B\r\n",
+       {"", "B"}},
+      {"device without vendor", "d 8086100e NIC\r\n", {"", "NIC"}},
+      {"other vendors' devices differ", "d 1234100e X\r\nd 8086100f Y\r\n", {"", ""}},
+      {"names lose trailing 0 and 1",
+       "v 8086 Card 01  \r\nd 8086100e Fast Adapter 100\r\n",
+       {"Card 0", "Fast Adapter "}},
+      {"7 and 11 bytes give empty names",
+       "v 8086 Intel\r\nv 8086x\r\nd 8086100e A\r\nd 8086100e \r\n",
+       {"", ""}},
+      {"trailing TAB stays", "v 8086 A\t\r\n", {"A\t", ""}},
+      {"bytes are bytes",
+       std::string("v 8086 \0\x80\xff\r\n", 11),
+       {std::string("\0\x80\xff", 3), ""}},
+  };
+  for (const Case& c : cases) {
+    // Short reads put line ends, CR LF pairs and Ctrl-Z on every block boundary.
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1} << 16}) {
+      const ScanOutcome o = scan(c.bytes, 0x8086, 0x100E, chunk);
+      EXPECT_FALSE(o.error.has_value()) << c.name;
+      EXPECT_EQ(o.names, c.expected) << c.name << ", reads of " << chunk;
+    }
+  }
+}
+
+TEST(ScanTest, AnEntryMatchesOnlyIfItsNormalFormKeepsTheKey) {
+  // A later match would empty the name found before; these show whether the bare entry matched.
+  EXPECT_EQ(scan("v 8080 X\r\nv 8080\r\n", 0x8080, 0).names.vendorName, "X");  // 'v 808'
+  EXPECT_EQ(scan("d 80861001 X\r\nd 80861001\r\n", 0x8086, 0x1001).names.deviceName, "X");
+  EXPECT_EQ(scan("v 8086 X\r\nv 8086\r\n", 0x8086, 0).names.vendorName, "");
+  EXPECT_EQ(scan("v 8080 X\r\nv 8080 1\r\n", 0x8080, 0).names.vendorName, "");  // 'v 8080 '
+}
+
+TEST(ScanTest, WorkedExampleReportsTheLastEntry) {
+  const ScanOutcome o = scan(
+      "v 0e11 Example Systems\r\nd 0e11ae32 Fast Adapter 100\r\nd 0e11ae32 Fast Adapter 10/100\r\n",
+      0x0E11, 0xAE32);
+  StringSink sink;
+  FakeBreak brk;
+  Console console(sink, brk, 80);
+  printNameReport(console, {.vendorId = 0x0E11, .deviceId = 0xAE32}, o.names);
+  EXPECT_EQ(sink.text, "PCI vendor: E11 = Example Systems\nPCI device: AE32 = Fast Adapter 10/\n");
+}
+
+TEST(ScanTest, NameLinesUseTheFitRuleAndShowGlyphs) {
+  struct Case {
+    const char* name;
+    NameLookup names;
+    std::string expected;
+  };
+  const std::string n61(61, 'n');
+  const std::string n62(62, 'n');
+  const std::string n90(90, 'n');
+  const std::vector<Case> cases = {
+      {"empty names end in the blank", {"", ""}, "PCI vendor: 8086 = \nPCI device: 100E = \n"},
+      {"a name that fits stays on the row",
+       {n61, ""},
+       "PCI vendor: 8086 = " + n61 + "\n\nPCI device: 100E = \n"},
+      {"a name that would run over starts its own row",
+       {n62, ""},
+       "PCI vendor: 8086 = \n" + n62 + "\nPCI device: 100E = \n"},
+      {"a name wider than a row wraps where it is",
+       {n90, ""},
+       "PCI vendor: 8086 = " + n90.substr(0, 61) + "\n" + n90.substr(61) +
+           "\nPCI device: 100E = \n"},
+      {"control and high bytes show as glyphs",
+       {"\t\x01\x80", "\x1a\xff"},
+       "PCI vendor: 8086 = \u25CB\u263A\u00C7\nPCI device: 100E = \u2192\u00A0\n"},
+  };
+  for (const Case& c : cases) {
+    StringSink sink;
+    FakeBreak brk;
+    Console console(sink, brk, 80);
+    printNameReport(console, {.vendorId = 0x8086, .deviceId = 0x100E}, c.names);
+    EXPECT_EQ(sink.text, c.expected) << c.name;
+  }
+}
+
+TEST(ScanTest, ReportsReadFailuresWithTheirNumberAndPlace) {
+  const std::pair<int, int> table[] = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {ELOOP, 76},  {ENAMETOOLONG, 76}, {EMFILE, 67},  {ENFILE, 67},
+      {EACCES, 70}, {EPERM, 70},   {EROFS, 70},  {EISDIR, 70},       {ETXTBSY, 70}, {ENOMEM, 7},
+      {EIO, 57},    {ENXIO, 68},   {ENODEV, 68}, {EINVAL, 75},       {EBADF, 75},   {EAGAIN, 75},
+  };
+  const VendorKey v = buildVendorKey(0x8086);
+  const DeviceKey d = buildDeviceKey(v, 0x100E);
+  for (const auto& [error, number] : table) {
+    MemorySource atStart("v 8086 Intel\r\n");
+    atStart.failAfter(0, error);
+    EXPECT_EQ(scanSource(atStart, v, d).error, (FileError{number, kEndTestLocation})) << error;
+
+    MemorySource inLine("v 8086 Intel\r\n", 4);
+    inLine.failAfter(4, error);
+    EXPECT_EQ(scanSource(inLine, v, d).error, (FileError{number, kLineReadLocation})) << error;
+
+    MemorySource betweenLines("v 8086 Intel\r\nv 8086 Other\r\n", 14);
+    betweenLines.failAfter(14, error);
+    EXPECT_EQ(scanSource(betweenLines, v, d).error, (FileError{number, kEndTestLocation})) << error;
+
+    const DatabaseOpener refused = [error = error] { return OpenedDatabase{nullptr, error}; };
+    EXPECT_EQ(scanDatabase(refused, v, d).error, (FileError{number, kOpenLocation})) << error;
+  }
+}
+
+TEST(ScanTest, LinesUpTo32750BytesAreRead) {
+  const std::string longest = "v 8086 " + std::string(LineReader::kMaxLineLength - 7, 'x');
+  const std::string tooLong = longest + "x";
+  for (const std::size_t chunk : {std::size_t{1000}, std::size_t{1} << 16}) {
+    const ScanOutcome ok = scan(longest + "\r\nd 8086100e NIC\r\n", 0x8086, 0x100E, chunk);
+    EXPECT_FALSE(ok.error.has_value());
+    EXPECT_EQ(ok.names.vendorName.size(), LineReader::kMaxLineLength - 7);
+    EXPECT_EQ(ok.names.deviceName, "NIC");
+    EXPECT_EQ(scan(longest, 0x8086, 0, chunk).names.vendorName.size(),
+              LineReader::kMaxLineLength - 7);
+
+    // The limit is on the line as read: trailing blanks count.
+    const ScanOutcome blanks = scan(std::string(LineReader::kMaxLineLength + 1, ' '), 0, 0, chunk);
+    EXPECT_EQ(blanks.error, (FileError{kLineTooLong, kLineReadLocation}));
+    const ScanOutcome failed = scan("v 8086 A\r\n" + tooLong + "\r\n", 0x8086, 0, chunk);
+    EXPECT_EQ(failed.error, (FileError{kLineTooLong, kLineReadLocation}));
+  }
+}
+
+TEST(ScanTest, ReadsTheFileOnceInWholeBlocks) {
+  // Twenty blocks of entries for other adapters, and the entry wanted at the very end.
+  std::string big;
+  for (int i = 0; big.size() < 20 * LineReader::kBlockSize; ++i) {
+    big += "d 10ec" + std::to_string(1000 + i % 9000) + " Some Ethernet Controller\r\n";
+  }
+  big += "v 8086 Intel\r\n";
+  MemorySource source(big);
+  const VendorKey v = buildVendorKey(0x8086);
+  const ScanOutcome o = scanSource(source, v, buildDeviceKey(v, 0x100E));
+  EXPECT_EQ(o.names.vendorName, "Intel");
+  EXPECT_EQ(source.reads, big.size() / LineReader::kBlockSize + 2);
+}
+
+TEST(ScanTest, ABreakRequestStopsTheScanAtTheNextBlock) {
+  class BreakingSource final : public ByteSource {
+   public:
+    BreakingSource(std::string bytes, FakeBreak& brk) : inner_(std::move(bytes), 8), brk_(brk) {}
+    SourceRead read(std::span<char> into) override {
+      brk_.requested = true;
+      return inner_.read(into);
+    }
+
+   private:
+    MemorySource inner_;
+    FakeBreak& brk_;
+  };
+  FakeBreak brk;
+  BreakingSource source("v 8086 A\r\nv 8086 B\r\nv 8086 C\r\n", brk);
+  const VendorKey v = buildVendorKey(0x8086);
+  const ScanOutcome o = scanSource(source, v, buildDeviceKey(v, 0), &brk);
+  EXPECT_TRUE(o.interrupted);
+  EXPECT_FALSE(o.error.has_value());
+  EXPECT_TRUE(brk.requested) << "the request is left for the next item to act on";
+}
+
+}  // namespace
+}  // namespace tovrime
