@@ -262,3 +262,81 @@ TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {
 
 }  // namespace
 }  // namespace tovrime
+
+namespace tovrime {
+namespace {
+
+const std::string kMkdb = TOVRIME_MKDB_BINARY;
+const std::string kFixtureIds = std::string(TOVRIME_FIXTURES) + "/pci.ids";
+
+TEST(MkdbEndToEndTest, AnswersHelpVersionAndWrongUse) {
+  TempDir cwd;
+  const ProcessResult help = runProcess({kMkdb, "--help"}, cwd.path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: tovrime-mkdb [-o FILE] [PCI.IDS]\n")) << help.out;
+  const ProcessResult version = runProcess({kMkdb, "--version"}, cwd.path());
+  EXPECT_EQ(version.out, "tovrime-mkdb " TOVRIME_VERSION "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {{"-x"}, "tovrime-mkdb: unknown option '-x'\nTry 'tovrime-mkdb --help'.\n", 2},
+      {{"-o"}, "tovrime-mkdb: option '-o' needs a file name\nTry 'tovrime-mkdb --help'.\n", 2},
+      {{"a", "b"}, "tovrime-mkdb: one pci.ids at a time\nTry 'tovrime-mkdb --help'.\n", 2},
+      {{"absent.ids"}, "tovrime-mkdb: cannot open absent.ids: No such file or directory\n", 1},
+      {{"."}, "tovrime-mkdb: cannot read .: Is a directory\n", 1},
+      {{"-o", "no/such/dir/pci.dbn", kFixtureIds},
+       "tovrime-mkdb: cannot create a file beside no/such/dir/pci.dbn: No such file or "
+       "directory\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{kMkdb};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = runProcess(argv, cwd.path());
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "nothing left behind";
+}
+
+TEST(MkdbEndToEndTest, WritesTheSameDatabaseToAFileOrStandardOutput) {
+  TempDir cwd;
+  writeFile(cwd.path() / "pci.dbn", "old database\r\n");
+  const ProcessResult toFile = runProcess({kMkdb, "-o", "pci.dbn", kFixtureIds}, cwd.path());
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_TRUE(toFile.err.ends_with(
+      "tovrime-mkdb: 9 vendors, 14 devices, 1 characters replaced, 1 names clipped, 4 malformed "
+      "lines skipped\n"))
+      << toFile.err;
+  EXPECT_NE(toFile.err.find(kFixtureIds + ":31: expected four hexadecimal digits; line skipped\n"),
+            std::string::npos)
+      << toFile.err;
+  const ProcessResult toStdout = runProcess({kMkdb, kFixtureIds}, cwd.path());
+  EXPECT_EQ(toStdout.exitCode, 0);
+  const std::string written = readText(cwd.path() / "pci.dbn");
+  EXPECT_EQ(written, toStdout.out);
+  EXPECT_TRUE(written.starts_with("v 0e11 Example Systems\r\nd 0e11ae32 Fast Adapter 10/1001\r\n"));
+  // Only the database itself is left, readable by everyone.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(cwd.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"pci.dbn"});
+  EXPECT_NE(std::filesystem::status(cwd.path() / "pci.dbn").permissions() &
+                std::filesystem::perms::others_read,
+            std::filesystem::perms::none);
+
+  // A run that cannot finish leaves the database it would have replaced.
+  const ProcessResult failed = runProcess({kMkdb, "-o", "pci.dbn", "."}, cwd.path());
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(readText(cwd.path() / "pci.dbn"), written);
+}
+
+}  // namespace
+}  // namespace tovrime

@@ -1,6 +1,7 @@
 #include "report/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace tovrime {
 namespace {
@@ -78,6 +79,19 @@ constexpr std::array<Utf8Glyph, 256> kGlyphs = buildGlyphs();
 
 char32_t cp437CodePoint(std::uint8_t byte) {
   return kCodePoints[byte];
+}
+
+std::optional<std::uint8_t> cp437ByteOf(char32_t codePoint) {
+  if (codePoint >= 0x20 && codePoint < 0x7F) {
+    return static_cast<std::uint8_t>(codePoint);
+  }
+  // 00h also shows as a blank, and U+0020 was answered above: start at 01h.
+  for (std::size_t i = 1; i < kCodePoints.size(); ++i) {
+    if (kCodePoints[i] == codePoint) {
+      return static_cast<std::uint8_t>(i);
+    }
+  }
+  return std::nullopt;
 }
 
 void appendGlyphs(std::string& out, std::string_view bytes) {

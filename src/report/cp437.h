@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace tovrime {
 // visible glyph: 01h-1Fh and 7Fh are the screen's pictures (smileys, arrows, the house),
 // never control codes. 00h shows as a blank cell.
 char32_t cp437CodePoint(std::uint8_t byte);
+
+// The byte whose glyph is the code point, if code page 437 has it; U+0020 is 20h, not 00h.
+std::optional<std::uint8_t> cp437ByteOf(char32_t codePoint);
 
 // Appends the UTF-8 form of the glyph of each byte.
 void appendGlyphs(std::string& out, std::string_view bytes);

@@ -1,0 +1,22 @@
+// pci.dbn's entry lines, written so that the scan's normalisation gives the name back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovrime::mkdb {
+
+struct EntryText {
+  std::string line;      // with its CR LF
+  bool clipped = false;  // the name ends in "1": no spelling survives the normalisation
+};
+
+// The scan strips trailing blanks, then "0"s, then "1"s. A name ending in "0" gets one "1"
+// that the last step takes away again; an empty name gets one too, so that a key ending in
+// "0" or "1" is not eaten. A name ending in "1" is written as it is.
+EntryText vendorEntry(std::uint16_t vendorId, std::string_view cp437Name);
+EntryText deviceEntry(std::uint16_t vendorId, std::uint16_t deviceId, std::string_view cp437Name);
+
+}  // namespace tovrime::mkdb
