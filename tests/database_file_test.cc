@@ -1,6 +1,6 @@
 #include "namedb/database_file.h"
 
-#include "namedb/line_reader.h"
+#include "namedb/block_scanner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ TEST(DatabaseFileTest, ReadsARealFileLargerThanABlock) {
     bytes += "d 10ec8139 RTL-8100/8101L/8139 PCI Fast Ethernet Adapter\r\n";
   }
   bytes += "v 8086 Intel Corporation\r\n";
-  bytes += std::string(LineReader::kMaxLineLength + 1, 'x');
+  bytes += std::string(kMaxLineLength + 1, 'x');
   writeFile(dir.path() / "pci.dbn", bytes);
   EXPECT_EQ(scanIn(dir).error, (FileError{kLineTooLong, kLineReadLocation}));
 

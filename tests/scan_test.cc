@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 
-#include "namedb/line_reader.h"
+#include "namedb/block_scanner.h"
+#include "namedb/entry_filter.h"
 #include "namedb/name_report.h"
+#include "reference_scan.h"
 #include "test_util.h"
 
 namespace tovrime {
@@ -178,18 +182,17 @@ TEST(ScanTest, ReportsReadFailuresWithTheirNumberAndPlace) {
 }
 
 TEST(ScanTest, LinesUpTo32750BytesAreRead) {
-  const std::string longest = "v 8086 " + std::string(LineReader::kMaxLineLength - 7, 'x');
+  const std::string longest = "v 8086 " + std::string(kMaxLineLength - 7, 'x');
   const std::string tooLong = longest + "x";
   for (const std::size_t chunk : {std::size_t{1000}, std::size_t{1} << 16}) {
     const ScanOutcome ok = scan(longest + "\r\nd 8086100e NIC\r\n", 0x8086, 0x100E, chunk);
     EXPECT_FALSE(ok.error.has_value());
-    EXPECT_EQ(ok.names.vendorName.size(), LineReader::kMaxLineLength - 7);
+    EXPECT_EQ(ok.names.vendorName.size(), kMaxLineLength - 7);
     EXPECT_EQ(ok.names.deviceName, "NIC");
-    EXPECT_EQ(scan(longest, 0x8086, 0, chunk).names.vendorName.size(),
-              LineReader::kMaxLineLength - 7);
+    EXPECT_EQ(scan(longest, 0x8086, 0, chunk).names.vendorName.size(), kMaxLineLength - 7);
 
     // The limit is on the line as read: trailing blanks count.
-    const ScanOutcome blanks = scan(std::string(LineReader::kMaxLineLength + 1, ' '), 0, 0, chunk);
+    const ScanOutcome blanks = scan(std::string(kMaxLineLength + 1, ' '), 0, 0, chunk);
     EXPECT_EQ(blanks.error, (FileError{kLineTooLong, kLineReadLocation}));
     const ScanOutcome failed = scan("v 8086 A\r\n" + tooLong + "\r\n", 0x8086, 0, chunk);
     EXPECT_EQ(failed.error, (FileError{kLineTooLong, kLineReadLocation}));
@@ -199,15 +202,15 @@ TEST(ScanTest, LinesUpTo32750BytesAreRead) {
 TEST(ScanTest, ReadsTheFileOnceInWholeBlocks) {
   // Twenty blocks of entries for other adapters, and the entry wanted at the very end.
   std::string big;
-  for (int i = 0; big.size() < 20 * LineReader::kBlockSize; ++i) {
+  for (int i = 0; big.size() < 20 * kBlockSize; ++i) {
     big += "d 10ec" + std::to_string(1000 + i % 9000) + " Some Ethernet Controller\r\n";
   }
   big += "v 8086 Intel\r\n";
-  MemorySource source(big);
+  MemorySource source(big, kBlockSize);
   const VendorKey v = buildVendorKey(0x8086);
   const ScanOutcome o = scanSource(source, v, buildDeviceKey(v, 0x100E));
   EXPECT_EQ(o.names.vendorName, "Intel");
-  EXPECT_EQ(source.reads, big.size() / LineReader::kBlockSize + 2);
+  EXPECT_EQ(source.reads, big.size() / kBlockSize + 2);
 }
 
 TEST(ScanTest, ABreakRequestStopsTheScanAtTheNextBlock) {
@@ -230,6 +233,105 @@ TEST(ScanTest, ABreakRequestStopsTheScanAtTheNextBlock) {
   EXPECT_TRUE(o.interrupted);
   EXPECT_FALSE(o.error.has_value());
   EXPECT_TRUE(brk.requested) << "the request is left for the next item to act on";
+}
+
+}  // namespace
+}  // namespace tovrime
+
+namespace tovrime {
+namespace {
+
+// Random databases built from the pieces that matter: keys, near-keys, line ends, Ctrl-Z,
+// blanks, 0s and 1s at line ends, and the odd very long line.
+std::string randomDatabase(std::mt19937& rng) {
+  static const char* const kPieces[] = {"v 8086",
+                                        "d 8086100e",
+                                        "v 8086 Intel",
+                                        "d 8086100e NIC",
+                                        "v 8080",
+                                        "d 8086100f",
+                                        " ",
+                                        "0",
+                                        "1",
+                                        "\r",
+                                        "\n",
+                                        "\r\n",
+                                        "\x1A",
+                                        "\t",
+                                        "x",
+                                        "v",
+                                        "d",
+                                        "4",
+                                        "e",
+                                        "v 80861 X",
+                                        "d 8086100eName",
+                                        "\r\n\n"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> count(0, 400);
+  std::string db;
+  const int n = count(rng);
+  for (int i = 0; i < n; ++i) {
+    const std::size_t p = piece(rng);
+    // Rarely: a line near the length limit, or over it.
+    if (p == 0 && count(rng) == 0) {
+      db += std::string(32745 + count(rng) % 10, 'y');
+    }
+    db += kPieces[p];
+  }
+  // Ctrl-Z is common in the pieces; mostly keep it out so that the scan reads on.
+  if (count(rng) % 4 != 0) {
+    db.erase(std::remove(db.begin(), db.end(), '\x1A'), db.end());
+  }
+  return db;
+}
+
+TEST(ScanTest, AgreesWithAPlainReadingOnRandomDatabases) {
+  std::mt19937 rng(20261220);
+  const VendorKey v = buildVendorKey(0x8086);
+  const DeviceKey d = buildDeviceKey(v, 0x100E);
+  for (int round = 0; round < 400; ++round) {
+    const std::string db = randomDatabase(rng);
+    const test::ReferenceResult expected = test::referenceScan(db, v.text(), d.text());
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{37}, kBlockSize}) {
+      MemorySource source(db, chunk);
+      const ScanOutcome o = scanSource(source, v, d);
+      EXPECT_EQ(o.error.has_value(), expected.lineTooLong)
+          << "round " << round << " chunk " << chunk;
+      if (!expected.lineTooLong) {
+        EXPECT_EQ(o.names, expected.names) << "round " << round << " chunk " << chunk;
+      }
+    }
+  }
+}
+
+TEST(ScanTest, EveryFilterPathFindsTheSamePlaces) {
+  std::mt19937 rng(7);
+  const VendorKey v = buildVendorKey(0x1AF4);
+  const DeviceKey d = buildDeviceKey(v, 0x1041);
+  const char alphabet[] = "vd4 1\x1A\r\nxa";
+  std::string data(4096 + kEntryFilterOverread, 'x');
+  for (int round = 0; round < 50; ++round) {
+    for (std::size_t i = 0; i < 4096; ++i) {
+      data[i] = alphabet[rng() % (sizeof alphabet - 1)];
+    }
+    for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
+      for (std::size_t to : {std::size_t{4096}, std::size_t{4000}, std::size_t{33}}) {
+        std::vector<std::size_t> scalar;
+        for (std::size_t at = from;
+             (at = findEntryCandidate(FilterPath::kScalar, data.data(), at, to, v, d)) < to; ++at) {
+          scalar.push_back(at);
+        }
+        for (const FilterPath path : availableFilterPaths()) {
+          std::vector<std::size_t> found;
+          for (std::size_t at = from;
+               (at = findEntryCandidate(path, data.data(), at, to, v, d)) < to; ++at) {
+            found.push_back(at);
+          }
+          EXPECT_EQ(found, scalar) << "path " << static_cast<int>(path);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

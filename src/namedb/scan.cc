@@ -1,6 +1,8 @@
 #include "namedb/scan.h"
 
-#include "namedb/line_reader.h"
+#include <new>
+
+#include "namedb/block_scanner.h"
 
 namespace tovrime {
 namespace {
@@ -10,10 +12,33 @@ std::string_view stripTrailing(std::string_view text, char c) {
   return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-// The name of an entry whose key matched: from the byte after the separator on.
-void takeName(std::string& name, std::string_view line, std::size_t keyLength) {
-  const std::size_t start = keyLength + 1;
-  name.assign(line.size() > start ? line.substr(start) : std::string_view());
+ScanOutcome scanBlocks(ByteSource& source, BlockScanner& scanner, const BreakFlag* breakFlag) {
+  ScanOutcome outcome;
+  for (;;) {
+    if (breakFlag != nullptr && breakFlag->pending()) {
+      outcome.interrupted = true;
+      return outcome;
+    }
+    const SourceRead r = source.read(std::span<char>(scanner.block(), kBlockSize));
+    if (r.error != 0) {
+      outcome.error = FileError{errorNumberForErrno(r.error),
+                                scanner.insideLine() ? kLineReadLocation : kEndTestLocation};
+      return outcome;
+    }
+    if (r.size == 0) {
+      scanner.finish();
+      break;
+    }
+    if (!scanner.scanBlock(r.size)) {
+      break;
+    }
+  }
+  if (scanner.lineTooLong()) {
+    outcome.error = FileError{kLineTooLong, kLineReadLocation};
+    return outcome;
+  }
+  outcome.names = NameLookup{scanner.vendorName(), scanner.deviceName()};
+  return outcome;
 }
 
 }  // namespace
@@ -24,32 +49,14 @@ std::string_view normalizeLine(std::string_view line) {
 
 ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const DeviceKey& device,
                        const BreakFlag* breakFlag) {
-  const std::string_view vendorKey = vendor.text();
-  const std::string_view deviceKey = device.text();
-  LineReader reader(source, breakFlag);
-  ScanOutcome outcome;
-  while (!reader.atEndOfData()) {
-    const std::string_view line = reader.readLine();
-    if (reader.error() || reader.interrupted()) {
-      break;
-    }
-    // Normalising only shortens a line, so a line that does not start with a key as read
-    // cannot start with it normalised: only candidates pay for the trim.
-    if (line.starts_with(vendorKey)) {
-      const std::string_view entry = normalizeLine(line);
-      if (entry.starts_with(vendorKey)) {
-        takeName(outcome.names.vendorName, entry, vendorKey.size());
-      }
-    } else if (line.starts_with(deviceKey)) {
-      const std::string_view entry = normalizeLine(line);
-      if (entry.starts_with(deviceKey)) {
-        takeName(outcome.names.deviceName, entry, deviceKey.size());
-      }
-    }
+  try {
+    BlockScanner scanner(vendor, device);
+    return scanBlocks(source, scanner, breakFlag);
+  } catch (const std::bad_alloc&) {
+    ScanOutcome failed;
+    failed.error = FileError{kOutOfMemory, kLineReadLocation};
+    return failed;
   }
-  outcome.error = reader.error();
-  outcome.interrupted = reader.interrupted();
-  return outcome;
 }
 
 ScanOutcome scanDatabase(const DatabaseOpener& open, const VendorKey& vendor,

@@ -30,7 +30,8 @@ struct ScanOutcome {
 // Trailing blanks, then trailing "0"s, then trailing "1"s go, in that order, once each.
 std::string_view normalizeLine(std::string_view line);
 
-// Reads the source to the end of its data and keeps the last matching names.
+// Reads the source to the end of its data, block by block, and keeps the last matching names.
+// Memory held: one block, one line and the two names, whatever the size of the source.
 ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const DeviceKey& device,
                        const BreakFlag* breakFlag = nullptr);
 

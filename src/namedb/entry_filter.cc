@@ -1,0 +1,124 @@
+#include "namedb/entry_filter.h"
+
+#include <bit>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "namedb/line_ends.h"
+
+namespace tovrime {
+namespace {
+
+// Vendor key "v 1af4" and device key "d 1af41041" share the vendor's last digit at offset 5.
+struct Probe {
+  char vendorDigit;
+  char deviceDigit;
+};
+
+bool isCandidate(const char* p, Probe k) {
+  return *p == kCtrlZ ||
+         (p[5] == k.vendorDigit && (*p == 'v' || (*p == 'd' && p[9] == k.deviceDigit)));
+}
+
+std::size_t findScalar(const char* data, std::size_t from, std::size_t to, Probe k) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (isCandidate(data + i, k)) {
+      return i;
+    }
+  }
+  return to;
+}
+
+#if defined(__x86_64__)
+
+// 32 positions a step; the overread lets the loads at +5 and +9 run past `to`.
+__attribute__((target("avx2"))) std::size_t findAvx2(const char* data, std::size_t from,
+                                                     std::size_t to, Probe k) {
+  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
+  const __m256i v = _mm256_set1_epi8('v');
+  const __m256i d = _mm256_set1_epi8('d');
+  const __m256i vendorDigit = _mm256_set1_epi8(k.vendorDigit);
+  const __m256i deviceDigit = _mm256_set1_epi8(k.deviceDigit);
+  for (std::size_t i = from; i < to; i += 32) {
+    const auto* p = reinterpret_cast<const __m256i*>(data + i);
+    const __m256i c0 = _mm256_loadu_si256(p);
+    const __m256i c5 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 5));
+    const __m256i c9 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 9));
+    const __m256i device =
+        _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c9, deviceDigit));
+    const __m256i entry = _mm256_and_si256(_mm256_cmpeq_epi8(c5, vendorDigit),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(c0, v), device));
+    const auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(entry, _mm256_cmpeq_epi8(c0, ctrlZ))));
+    if (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+      return at < to ? at : to;
+    }
+  }
+  return to;
+}
+
+// The same 16 positions a step, with SSE2, which every x86-64 processor has.
+std::size_t findSse2(const char* data, std::size_t from, std::size_t to, Probe k) {
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  const __m128i v = _mm_set1_epi8('v');
+  const __m128i d = _mm_set1_epi8('d');
+  const __m128i vendorDigit = _mm_set1_epi8(k.vendorDigit);
+  const __m128i deviceDigit = _mm_set1_epi8(k.deviceDigit);
+  for (std::size_t i = from; i < to; i += 16) {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i c5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 5));
+    const __m128i c9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 9));
+    const __m128i device = _mm_and_si128(_mm_cmpeq_epi8(c0, d), _mm_cmpeq_epi8(c9, deviceDigit));
+    const __m128i entry =
+        _mm_and_si128(_mm_cmpeq_epi8(c5, vendorDigit), _mm_or_si128(_mm_cmpeq_epi8(c0, v), device));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entry, _mm_cmpeq_epi8(c0, ctrlZ))));
+    if (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+      return at < to ? at : to;
+    }
+  }
+  return to;
+}
+
+#endif
+
+}  // namespace
+
+std::span<const FilterPath> availableFilterPaths() {
+#if defined(__x86_64__)
+  static constexpr FilterPath kWithAvx2[] = {FilterPath::kScalar, FilterPath::kSse2,
+                                             FilterPath::kAvx2};
+  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+  return std::span<const FilterPath>(kWithAvx2, haveAvx2 ? 3 : 2);
+#else
+  static constexpr FilterPath kScalarOnly[] = {FilterPath::kScalar};
+  return kScalarOnly;
+#endif
+}
+
+std::size_t findEntryCandidate(FilterPath path, const char* data, std::size_t from, std::size_t to,
+                               const VendorKey& vendor, const DeviceKey& device) {
+  const Probe k{vendor.bytes[5], device.bytes[9]};
+  switch (path) {
+#if defined(__x86_64__)
+    case FilterPath::kAvx2:
+      return findAvx2(data, from, to, k);
+    case FilterPath::kSse2:
+      return findSse2(data, from, to, k);
+#endif
+    default:
+      return findScalar(data, from, to, k);
+  }
+}
+
+std::size_t findEntryCandidate(const char* data, std::size_t from, std::size_t to,
+                               const VendorKey& vendor, const DeviceKey& device) {
+  static const FilterPath best = availableFilterPaths().back();
+  return findEntryCandidate(best, data, from, to, vendor, device);
+}
+
+}  // namespace tovrime
