@@ -1,0 +1,107 @@
+// libFuzzer target: the database scan over arbitrary bytes with arbitrary keys.
+//
+// Input: vendor ID (2 bytes), device ID (2 bytes), read size selector (1 byte), then the
+// database. Properties: the scan gives what a plain byte-by-byte reading gives, and the memory
+// it holds stays within one block, one line and two names, whatever the input's size.
+#include <sanitizer/allocator_interface.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "namedb/block_scanner.h"
+#include "namedb/scan.h"
+#include "reference_scan.h"
+
+namespace {
+
+using namespace tovrime;
+
+std::atomic<bool> counting{false};
+std::atomic<long> live{0};
+std::atomic<long> peak{0};
+
+void onMalloc(const volatile void* /*ptr*/, std::size_t size) {
+  if (counting) {
+    const long now = live += static_cast<long>(size);
+    long seen = peak;
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+  }
+}
+
+void onFree(const volatile void* ptr) {
+  if (counting && ptr != nullptr) {
+    live -= static_cast<long>(__sanitizer_get_allocated_size(const_cast<const void*>(ptr)));
+  }
+}
+
+class Source final : public ByteSource {
+ public:
+  Source(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+  SourceRead read(std::span<char> into) override {
+    const std::size_t n = std::min({into.size(), chunk_, bytes_.size()});
+    std::memcpy(into.data(), bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return {n, 0};
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+};
+
+// One block with its alignment and overread, the line carried between blocks, and two names
+// that may each have grown to twice a line's length on the way.
+constexpr long kMemoryBound = static_cast<long>(kBlockSize + 8192 + 5 * kMaxLineLength);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) {
+    return 0;
+  }
+  const auto vendorId = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+  const auto deviceId = static_cast<std::uint16_t>(data[2] | (data[3] << 8));
+  static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 64, 4096, kBlockSize};
+  const std::size_t chunk = kChunks[data[4] % std::size(kChunks)];
+  const std::string_view db(reinterpret_cast<const char*>(data) + 5, size - 5);
+
+  const VendorKey vendor = buildVendorKey(vendorId);
+  const DeviceKey device = buildDeviceKey(vendor, deviceId);
+  Source source(db, chunk);
+
+  live = 0;
+  peak = 0;
+  counting = true;
+  const ScanOutcome outcome = scanSource(source, vendor, device);
+  counting = false;
+  if (peak > kMemoryBound) {
+    std::fprintf(stderr, "scan held %ld bytes for a %zu-byte database\n", peak.load(), db.size());
+    std::abort();
+  }
+
+  const test::ReferenceResult expected = test::referenceScan(db, vendor.text(), device.text());
+  if (outcome.error.has_value() != expected.lineTooLong) {
+    std::fprintf(stderr, "error %d, plain reading says line too long %d\n",
+                 outcome.error ? outcome.error->errorNumber : 0, expected.lineTooLong);
+    std::abort();
+  }
+  if (outcome.error && outcome.error->errorNumber != kLineTooLong) {
+    std::abort();
+  }
+  if (!expected.lineTooLong && !(outcome.names == expected.names)) {
+    std::fprintf(stderr, "names differ from the plain reading\n");
+    std::abort();
+  }
+  return 0;
+}
