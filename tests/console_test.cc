@@ -85,7 +85,7 @@ std::string run(int width, const std::vector<Step>& steps) {
 }
 
 std::string chars(std::size_t n, char c = 'x') {
-  return std::string(n, c);
+  return {std::string(n, c)};
 }
 
 TEST(ConsoleTest, PlacesItemsOnRows) {
@@ -198,6 +198,7 @@ TEST(ConsoleTest, NoByteOfAnyGlyphIsAControlByte) {
   EXPECT_EQ(lineEnds, 256 / 17 + 1);  // 15 full rows, then the line end after byte FFh
   // 256 distinct glyphs but one: 00h shows as a blank like 20h.
   std::vector<char32_t> seen;
+  seen.reserve(256);
   for (int b = 0; b < 256; ++b) {
     seen.push_back(cp437CodePoint(static_cast<std::uint8_t>(b)));
   }

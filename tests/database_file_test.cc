@@ -41,8 +41,8 @@ TEST(DatabaseFileTest, ReadsTheExactNameFirstThenTheFirstCaseVariant) {
 
 TEST(DatabaseFileTest, AnExactEntryThatCannotBeReadIsTheOneReported) {
   struct Case {
-    const char* name;
-    void (*make)(const std::filesystem::path&);
+    const char* name = nullptr;
+    void (*make)(const std::filesystem::path&) = nullptr;
     FileError expected;
   };
   const Case cases[] = {
@@ -72,7 +72,7 @@ TEST(DatabaseFileTest, AnExactEntryThatCannotBeReadIsTheOneReported) {
 TEST(DatabaseFileTest, ReadsARealFileLargerThanABlock) {
   TempDir dir;
   std::string bytes;
-  while (bytes.size() < 3 * 65536) {
+  while (bytes.size() < 3 * kBlockSize) {
     bytes += "d 10ec8139 RTL-8100/8101L/8139 PCI Fast Ethernet Adapter\r\n";
   }
   bytes += "v 8086 Intel Corporation\r\n";

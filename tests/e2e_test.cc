@@ -76,7 +76,7 @@ std::vector<std::string> onBus(const std::filesystem::path& root) {
           "--mount",
           "sh",
           "-c",
-          "mount --bind \"$1\" /sys/bus/pci/devices && exec \"$2\"",
+          R"(mount --bind "$1" /sys/bus/pci/devices && exec "$2")",
           "sh",
           root.string(),
           kBinary};
@@ -127,6 +127,25 @@ TEST(EndToEndTest, ReportsThisMachinesFirstEthernetFunction) {
                        " = The Vendor\nPCI device: " + shown(device) + " = The Device\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(EndToEndTest, AnUnprivilegedUserGetsTheSameReport) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "running unprivileged already";
+  }
+  TempDir cwd;
+  std::filesystem::permissions(
+      cwd.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec);
+  writeFile(cwd.path() / "pci.dbn",
+            "v 1af4 Red Hat, Inc.\r\nd 1af41041 Virtio 1.0 network device\r\n");
+  const ProcessResult root = runProcess({kBinary}, cwd.path());
+  // sysfs shows other users only the first 64 bytes of configuration space: enough.
+  const ProcessResult nobody = runProcess(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kBinary}, cwd.path());
+  EXPECT_EQ(nobody.out, root.out) << nobody.err;
+  EXPECT_EQ(nobody.exitCode, root.exitCode);
 }
 
 TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {

@@ -31,7 +31,7 @@ struct Outcome {
 
 const std::string kIntelDb = "v 8086 Intel\r\nd 8086100e 82540EM Gigabit Ethernet Controller\r\n";
 
-DatabaseOpener databaseOf(std::optional<std::string> bytes) {
+DatabaseOpener databaseOf(const std::optional<std::string>& bytes) {
   return [bytes] {
     if (!bytes) {
       return OpenedDatabase{nullptr, ENOENT};
@@ -41,7 +41,7 @@ DatabaseOpener databaseOf(std::optional<std::string> bytes) {
 }
 
 Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = true,
-                std::optional<std::string> database = kIntelDb) {
+                const std::optional<std::string>& database = kIntelDb) {
   InterruptVectorTable vectors;
   RecordingHandler bios(std::move(replies));
   if (installed) {

@@ -82,6 +82,7 @@ ChildProcess startProcess(const std::vector<std::string>& argv, const std::files
       ::_exit(126);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) {
       args.push_back(const_cast<char*>(a.c_str()));
     }

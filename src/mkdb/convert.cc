@@ -31,7 +31,7 @@ class BufferedSink {
   }
 
  private:
-  static constexpr std::size_t kFlushSize = 64 * 1024;
+  static constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
   ByteSink& out_;
   std::string buffer_;
 };
@@ -88,7 +88,7 @@ class Converter {
 ConvertResult convertPciIds(ByteSource& input, ByteSink& output,
                             const std::function<void(std::size_t, std::string_view)>& warn) {
   Converter converter(output, warn);
-  std::array<char, 64 * 1024> block{};
+  std::array<char, std::size_t{64} * 1024> block{};
   std::string pending;    // the start of a line that runs over the end of a block
   bool overlong = false;  // the current line is past kMaxIdsLine: drop it up to its LF
   ConvertResult result;

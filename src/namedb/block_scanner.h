@@ -11,7 +11,7 @@
 
 namespace tovrime {
 
-inline constexpr std::size_t kBlockSize = 128 * 1024;
+inline constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
 inline constexpr std::size_t kMaxLineLength = 32750;
 
 class BlockScanner {
@@ -19,6 +19,7 @@ class BlockScanner {
   BlockScanner(const VendorKey& vendor, const DeviceKey& device);
   BlockScanner(const BlockScanner&) = delete;
   BlockScanner& operator=(const BlockScanner&) = delete;
+  ~BlockScanner() = default;
 
   // Where the next block is read to: kBlockSize bytes, with room behind them for the filter.
   // It starts on a page boundary: the kernel copies into an aligned buffer much faster.

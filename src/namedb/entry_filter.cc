@@ -93,7 +93,7 @@ std::span<const FilterPath> availableFilterPaths() {
   static constexpr FilterPath kWithAvx2[] = {FilterPath::kScalar, FilterPath::kSse2,
                                              FilterPath::kAvx2};
   static const bool haveAvx2 = __builtin_cpu_supports("avx2");
-  return std::span<const FilterPath>(kWithAvx2, haveAvx2 ? 3 : 2);
+  return {kWithAvx2, haveAvx2 ? 3U : 2U};
 #else
   static constexpr FilterPath kScalarOnly[] = {FilterPath::kScalar};
   return kScalarOnly;

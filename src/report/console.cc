@@ -42,7 +42,7 @@ void Console::writeCharacters(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3 + text.size() / static_cast<std::size_t>(width_) + 1);
   while (!text.empty()) {
-    const auto room = static_cast<std::size_t>(width_ - column_ + 1);
+    const auto room = static_cast<std::size_t>(width_ - column_) + 1;
     const std::string_view piece = text.substr(0, room);
     appendGlyphs(out, piece);
     text.remove_prefix(piece.size());
