@@ -40,19 +40,27 @@ DatabaseOpener databaseOf(const std::optional<std::string>& bytes) {
   };
 }
 
+// A PCI BIOS answering with `replies` (installed in vector 1Ah, or not), and the probe over it.
+struct PciMachine {
+  explicit PciMachine(std::vector<RecordingHandler::Reply> replies, bool installed = true)
+      : bios(std::move(replies)) {
+    if (installed) {
+      vectors.install(kPciBiosInterrupt, bios);
+    }
+  }
+  InterruptVectorTable vectors;
+  RecordingHandler bios;
+  Probe probe{vectors};
+};
+
 Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = true,
                 const std::optional<std::string>& database = kIntelDb) {
-  InterruptVectorTable vectors;
-  RecordingHandler bios(std::move(replies));
-  if (installed) {
-    vectors.install(kPciBiosInterrupt, bios);
-  }
-  Probe probe(vectors);
+  PciMachine machine(std::move(replies), installed);
   StringSink sink;
   FakeBreak brk;
   Console console(sink, brk, 80);
-  const ExitStatus status = runReport(probe, console, databaseOf(database), brk);
-  return {sink.text, status, bios.calls.size()};
+  const ExitStatus status = runReport(machine.probe, console, databaseOf(database), brk);
+  return {sink.text, status, machine.bios.calls.size()};
 }
 
 TEST(MainSequenceTest, ReportsEachOutcomeInItsFixedWords) {
@@ -165,24 +173,19 @@ TEST(MainSequenceTest, ReportsEachOutcomeInItsFixedWords) {
 TEST(MainSequenceTest, BreakEndsTheRunSilently) {
   // At the start of the run: no PCI call is made.
   {
-    InterruptVectorTable vectors;
-    RecordingHandler bios({found(0x0018), word(1), word(2)});
-    vectors.install(kPciBiosInterrupt, bios);
-    Probe probe(vectors);
+    PciMachine machine({found(0x0018), word(1), word(2)});
     StringSink sink;
     FakeBreak brk;
     brk.requested = true;
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(probe, console, databaseOf(kIntelDb), brk), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk),
+              ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, "");
-    EXPECT_TRUE(bios.calls.empty());
+    EXPECT_TRUE(machine.bios.calls.empty());
   }
   // During the report: the rows printed so far stay; the next item is not printed.
   {
-    InterruptVectorTable vectors;
-    RecordingHandler bios({found(0x0018), word(1), word(2)});
-    vectors.install(kPciBiosInterrupt, bios);
-    Probe probe(vectors);
+    PciMachine machine({found(0x0018), word(1), word(2)});
     class BreakAfterHeading final : public ByteSink {
      public:
       explicit BreakAfterHeading(FakeBreak& b) : brk_(b) {}
@@ -200,16 +203,14 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     FakeBreak brk;
     BreakAfterHeading sink(brk);
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(probe, console, databaseOf(kIntelDb), brk), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk),
+              ExitStatus::kInterrupted);
     // The line ends after the heading still come: only items look at the request.
     EXPECT_EQ(sink.text, "\n" + kHeading + "\n");
   }
   // During the database scan: the location report stays, no name line follows.
   {
-    InterruptVectorTable vectors;
-    RecordingHandler bios({found(0x0018), word(0x8086), word(0x100E)});
-    vectors.install(kPciBiosInterrupt, bios);
-    Probe probe(vectors);
+    PciMachine machine({found(0x0018), word(0x8086), word(0x100E)});
     StringSink sink;
     FakeBreak brk;
     Console console(sink, brk, 80);
@@ -228,7 +229,7 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     const DatabaseOpener open = [&brk] {
       return OpenedDatabase{std::make_unique<PressedDuringRead>(brk), 0};
     };
-    EXPECT_EQ(runReport(probe, console, open, brk), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(machine.probe, console, open, brk), ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, kReport);
     EXPECT_EQ(brk.acknowledged, 1);
   }
