@@ -60,17 +60,17 @@ std::optional<std::string> findCaseVariant(int dirFd) {
 OpenedDatabase openDatabase(int dirFd) {
   // O_NONBLOCK only for the open itself: a FIFO named pci.dbn must not hang the run there.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  std::string name(kDatabaseName);
+  const std::string name(kDatabaseName);
   Fd fd(::openat(dirFd, name.c_str(), kFlags));
-  if (!fd.valid() && errno == ENOENT && !entryExists(dirFd, name.c_str())) {
+  int error = fd.valid() ? 0 : errno;
+  if (error == ENOENT && !entryExists(dirFd, name.c_str())) {
     if (const auto variant = findCaseVariant(dirFd)) {
       fd = Fd(::openat(dirFd, variant->c_str(), kFlags));
-    } else {
-      errno = ENOENT;
+      error = fd.valid() ? 0 : errno;
     }
   }
-  if (!fd.valid()) {
-    return {nullptr, errno};
+  if (error != 0) {
+    return {nullptr, error};
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
