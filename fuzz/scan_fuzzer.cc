@@ -5,17 +5,16 @@
 // it holds stays within one block, one line and two names, whatever the input's size.
 #include <sanitizer/allocator_interface.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "namedb/block_scanner.h"
 #include "namedb/scan.h"
 #include "reference_scan.h"
+#include "test_util.h"
 
 namespace {
 
@@ -40,21 +39,6 @@ void onFree(const volatile void* ptr) {
   }
 }
 
-class Source final : public ByteSource {
- public:
-  Source(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-  SourceRead read(std::span<char> into) override {
-    const std::size_t n = std::min({into.size(), chunk_, bytes_.size()});
-    std::memcpy(into.data(), bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return {n, 0};
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-};
-
 // One block with its alignment and overread, the line carried between blocks, and two names
 // that may each have grown to twice a line's length on the way.
 constexpr long kMemoryBound = static_cast<long>(kBlockSize + 8192 + 5 * kMaxLineLength);
@@ -78,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const VendorKey vendor = buildVendorKey(vendorId);
   const DeviceKey device = buildDeviceKey(vendor, deviceId);
-  Source source(db, chunk);
+  test::MemorySource source(std::string(db), chunk);
 
   live = 0;
   peak = 0;
