@@ -25,7 +25,7 @@ std::string generateDatabase(std::size_t size) {
     std::string n;
     const int words = 2 + static_cast<int>(rng() % 5);
     for (int w = 0; w < words; ++w) {
-      n += (w ? " " : "");
+      n += (w > 0 ? " " : "");
       n += kWords[rng() % std::size(kWords)];
     }
     return n;
@@ -64,7 +64,7 @@ void BM_ScanDatabase(benchmark::State& state) {
   const std::string db = generateDatabase(static_cast<std::size_t>(state.range(0)));
   const VendorKey vendor = buildVendorKey(0x1AF4);
   const DeviceKey device = buildDeviceKey(vendor, 0x1041);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
     MemorySource source(db);
     ScanOutcome outcome = scanSource(source, vendor, device);
     benchmark::DoNotOptimize(outcome);

@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const test::ReferenceResult expected = test::referenceScan(db, vendor.text(), device.text());
   if (outcome.error.has_value() != expected.lineTooLong) {
-    std::fprintf(stderr, "error %d, plain reading says line too long %d\n",
-                 outcome.error ? outcome.error->errorNumber : 0, expected.lineTooLong);
+    std::fprintf(stderr, "error %d, while the plain reading says the line %s too long\n",
+                 outcome.error ? outcome.error->errorNumber : 0,
+                 expected.lineTooLong ? "is" : "is not");
     std::abort();
   }
   if (outcome.error && outcome.error->errorNumber != kLineTooLong) {
