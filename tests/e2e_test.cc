@@ -140,10 +140,18 @@ TEST(EndToEndTest, AnUnprivilegedUserGetsTheSameReport) {
                       std::filesystem::perms::others_exec);
   writeFile(cwd.path() / "pci.dbn",
             "v 1af4 Red Hat, Inc.\r\nd 1af41041 Virtio 1.0 network device\r\n");
-  const ProcessResult root = runProcess({kBinary}, cwd.path());
+  // A copy of the program the other user can reach, wherever the build folder lies.
+  const auto program = cwd.path() / "tovrime";
+  std::filesystem::copy_file(kBinary, program);
+  std::filesystem::permissions(
+      program, std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
+  const ProcessResult root = runProcess({program.string()}, cwd.path());
   // sysfs shows other users only the first 64 bytes of configuration space: enough.
-  const ProcessResult nobody = runProcess(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kBinary}, cwd.path());
+  const ProcessResult nobody =
+      runProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program.string()},
+                 cwd.path());
+  EXPECT_FALSE(root.out.empty());
   EXPECT_EQ(nobody.out, root.out) << nobody.err;
   EXPECT_EQ(nobody.exitCode, root.exitCode);
 }
