@@ -26,16 +26,8 @@ bool entryExists(int dirFd, const char* name) {
   return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-}  // namespace
-
-SourceRead FileSource::read(std::span<char> into) {
-  const ssize_t n = readRetrying(fd_.get(), into.data(), into.size());
-  if (n < 0) {
-    return {0, errno};
-  }
-  return {static_cast<std::size_t>(n), 0};
-}
-
+// The entry the database is read from when "pci.dbn" itself is absent: the first name, in
+// byte order, that equals it ignoring ASCII letter case (PCI.DBN from DOS media).
 std::optional<std::string> findCaseVariant(int dirFd) {
   const int listFd = dirFd == AT_FDCWD ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                        : ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -55,6 +47,16 @@ std::optional<std::string> findCaseVariant(int dirFd) {
     }
   }
   return first;
+}
+
+}  // namespace
+
+SourceRead FileSource::read(std::span<char> into) {
+  const ssize_t n = readRetrying(fd_.get(), into.data(), into.size());
+  if (n < 0) {
+    return {0, errno};
+  }
+  return {static_cast<std::size_t>(n), 0};
 }
 
 OpenedDatabase openDatabase(int dirFd) {

@@ -24,10 +24,6 @@ class FileSource final : public ByteSource {
   Fd fd_;
 };
 
-// The entry the database is read from when "pci.dbn" itself is absent: the first name, in
-// byte order, that equals it ignoring ASCII letter case (PCI.DBN from DOS media).
-std::optional<std::string> findCaseVariant(int dirFd);
-
 // Opens pci.dbn in dirFd (the working directory by default). An entry of the exact name is
 // used even when it cannot be opened, so its own error is the one reported.
 OpenedDatabase openDatabase(int dirFd = AT_FDCWD);

@@ -35,9 +35,6 @@ class Console {
   // The shell prompt gets a row of its own when the run leaves the cursor inside a row.
   void finish();
 
-  [[nodiscard]] int width() const { return width_; }
-  [[nodiscard]] int column() const { return column_; }
-
  private:
   void placeItem(std::string_view text);
   void writeCharacters(std::string_view text);
