@@ -234,12 +234,64 @@ TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {
 TEST(EndToEndTest, AHostWithoutPciSaysSoInOneLine) {
   REQUIRE_MOUNT_NAMESPACE();
   TempDir cwd;
-  const ProcessResult r =
-      runProcess({"unshare", "--mount", "sh", "-c",
-                  "mount -t tmpfs none /sys/bus/pci && exec \"$1\"", "sh", kBinary},
-                 cwd.path());
+  // Neither sysfs nor /proc shows a bus.
+  const ProcessResult r = runProcess(
+      {"unshare", "--mount", "sh", "-c",
+       "mount -t tmpfs none /sys/bus/pci && mount -t tmpfs none /proc/bus && exec \"$1\"", "sh",
+       kBinary},
+      cwd.path());
   EXPECT_EQ(r.out, kMissing) << r.err;
   EXPECT_EQ(r.exitCode, 1);
+}
+
+// The program with sysfs hidden, and `proc` (empty: this machine's own) over /proc/bus/pci.
+std::vector<std::string> withoutSysfs(const std::string& proc) {
+  return {
+      "unshare",
+      "--mount",
+      "sh",
+      "-c",
+      R"(mount -t tmpfs none /sys/bus/pci && { [ -z "$1" ] || mount --bind "$1" /proc/bus/pci; } &&
+             exec "$2")",
+      "sh",
+      proc,
+      kBinary};
+}
+
+TEST(EndToEndTest, WithoutSysfsTheBusIsReadFromProc) {
+  REQUIRE_MOUNT_NAMESPACE();
+  TempDir dir;
+  // A bridge and a display controller before the adapter, listed out of order, with the
+  // kernel's summary file beside them.
+  test::makeProcTree(dir.path() / "proc",
+                     {{.path = "03/00.0", .vendorId = 0x10EC, .deviceId = 0x8168},
+                      {.path = "00/1c.0", .classCode = 0x060400, .vendorId = 0x8086},
+                      {.path = "00/02.0", .classCode = 0x030000, .vendorId = 0x8086},
+                      {.path = "0001:00/00.0", .vendorId = 0x8086, .deviceId = 0x10D3}});
+  std::filesystem::create_directory(dir.path() / "cwd");
+  writeFile(dir.path() / "cwd" / "pci.dbn",
+            "v 10ec Realtek\r\nd 10ec8168 RTL8111/8168 PCI Express Gigabit\r\n");
+  const ProcessResult r =
+      runProcess(withoutSysfs((dir.path() / "proc").string()), dir.path() / "cwd");
+  EXPECT_EQ(r.out, locationReport(3, 0, 0) +
+                       "PCI vendor: 10EC = Realtek\n"
+                       "PCI device: 8168 = RTL8111/8168 PCI Express Gigabit\n")
+      << r.err;
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(EndToEndTest, ThisMachinesBusReadsTheSameFromProcAsFromSysfs) {
+  REQUIRE_MOUNT_NAMESPACE();
+  if (!std::filesystem::is_directory("/proc/bus/pci")) {
+    GTEST_SKIP() << "this kernel shows no /proc/bus/pci";
+  }
+  TempDir cwd;
+  writeFile(cwd.path() / "pci.dbn", "v 1af4 Red Hat, Inc.\r\nv 8086 Intel Corporation\r\n");
+  const ProcessResult sysfs = runProcess({kBinary}, cwd.path());
+  const ProcessResult proc = runProcess(withoutSysfs(""), cwd.path());
+  EXPECT_FALSE(sysfs.out.empty());
+  EXPECT_EQ(proc.out, sysfs.out) << proc.err;
+  EXPECT_EQ(proc.exitCode, sysfs.exitCode);
 }
 
 TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {

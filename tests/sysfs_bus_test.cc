@@ -53,7 +53,7 @@ struct Machine {
   InterruptVectorTable vectors;
 };
 
-TEST(SysfsBusTest, ListsFunctionsInAddressOrderSkippingWhatItCannotParse) {
+TEST(SysfsBusTest, ListsFunctionsInAddressOrderSkippingNamesItCannotParse) {
   // Created out of address order; readdir gives yet another order.
   Machine m({
       {.name = "0001:00:00.0", .classText = "0x020000\n"},
@@ -64,13 +64,17 @@ TEST(SysfsBusTest, ListsFunctionsInAddressOrderSkippingWhatItCannotParse) {
       {.name = "0000:00:02.0", .classText = "garbage\n"},
       {.name = "not-a-function", .classText = "0x020000\n"},
   });
-  std::vector<PciAddress> order;
-  for (const PciFunction& f : m.bus->functions()) {
-    order.push_back(f.address);
-  }
-  const std::vector<PciAddress> expected = {
-      {0, 0, 3, 0}, {0, 0, 3, 1}, {0, 0, 31, 6}, {0, 2, 0, 0}, {1, 0, 0, 0}};
+  const std::vector<PciAddress> order(m.bus->addresses().begin(), m.bus->addresses().end());
+  const std::vector<PciAddress> expected = {{0, 0, 2, 0},  {0, 0, 3, 0}, {0, 0, 3, 1},
+                                            {0, 0, 31, 6}, {0, 2, 0, 0}, {1, 0, 0, 0}};
   EXPECT_EQ(order, expected);
+  std::vector<std::optional<std::uint32_t>> classes;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    classes.push_back(m.bus->classCode(i));
+  }
+  const std::vector<std::optional<std::uint32_t>> expectedClasses = {
+      std::nullopt, 0x030000, 0x020000, 0x020000, 0x020000, 0x020000};
+  EXPECT_EQ(classes, expectedClasses);
 }
 
 TEST(SysfsBusTest, ServiceAnswersThePciBiosContract) {

@@ -52,6 +52,25 @@ void makeSysfsTree(const std::filesystem::path& root,
   }
 }
 
+void makeProcTree(const std::filesystem::path& root,
+                  const std::vector<ProcFixtureFunction>& functions) {
+  std::filesystem::create_directories(root);
+  writeFile(root / "devices", "0018\t1af41041\t0\n");
+  for (const ProcFixtureFunction& f : functions) {
+    const auto path = root / f.path;
+    std::filesystem::create_directories(path.parent_path());
+    std::string config(256, '\0');
+    config[0] = static_cast<char>(f.vendorId & 0xFF);
+    config[1] = static_cast<char>(f.vendorId >> 8);
+    config[2] = static_cast<char>(f.deviceId & 0xFF);
+    config[3] = static_cast<char>(f.deviceId >> 8);
+    config[9] = static_cast<char>(f.classCode & 0xFF);
+    config[10] = static_cast<char>((f.classCode >> 8) & 0xFF);
+    config[11] = static_cast<char>(f.classCode >> 16);
+    writeFile(path, std::string_view(config).substr(0, static_cast<std::size_t>(f.size)));
+  }
+}
+
 SourceRead MemorySource::read(std::span<char> into) {
   ++reads;
   if (pos_ >= failAt_) {

@@ -40,6 +40,19 @@ struct FixtureFunction {
 void makeSysfsTree(const std::filesystem::path& root,
                    const std::vector<FixtureFunction>& functions);
 
+// One function of a fixture /proc/bus/pci tree: its configuration space as a file.
+struct ProcFixtureFunction {
+  std::string path;  // "00/03.0", "0001:02/1f.7"
+  std::uint32_t classCode = 0x020000;
+  std::uint16_t vendorId = 0;
+  std::uint16_t deviceId = 0;
+  int size = 64;  // bytes of the file, what other users than root may read
+};
+
+// The tree, with the kernel's "devices" summary file beside the bus directories.
+void makeProcTree(const std::filesystem::path& root,
+                  const std::vector<ProcFixtureFunction>& functions);
+
 class StringSink final : public ByteSink {
  public:
   void write(std::string_view bytes) override { text += bytes; }

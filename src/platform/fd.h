@@ -49,4 +49,13 @@ inline ssize_t readRetrying(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
+// pread(2), repeated likewise.
+inline ssize_t preadRetrying(int fd, void* buffer, std::size_t size, off_t offset) {
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, buffer, size, offset);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 }  // namespace tovrime

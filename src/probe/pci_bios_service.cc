@@ -34,14 +34,15 @@ void PciBiosService::service(Processor& cpu) {
 void PciBiosService::findClassCode(Processor& cpu) {
   const std::uint32_t classCode = cpu.ecx & 0xFFFFFFU;
   std::uint16_t index = cpu.si;
-  for (const PciFunction& f : bus_.functions()) {
-    if (f.classCode != classCode) {
+  const std::span<const PciAddress> addresses = bus_.addresses();
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (bus_.classCode(i) != classCode) {
       continue;
     }
     if (index-- == 0) {
-      cpu.bx = static_cast<std::uint16_t>((f.address.bus << 8) | (f.address.device << 3) |
-                                          f.address.function);
-      domain_ = f.address.domain;
+      const PciAddress& a = addresses[i];
+      cpu.bx = static_cast<std::uint16_t>((a.bus << 8) | (a.device << 3) | a.function);
+      domain_ = a.domain;
       succeed(cpu);
       return;
     }

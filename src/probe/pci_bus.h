@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,18 +18,15 @@ struct PciAddress {
   auto operator<=>(const PciAddress&) const = default;
 };
 
-struct PciFunction {
-  PciAddress address;
-  std::uint32_t classCode = 0;  // base class, sub-class, programming interface
-
-  auto operator<=>(const PciFunction&) const = default;
-};
-
 class PciBus {
  public:
   virtual ~PciBus() = default;
-  // Every function the host shows, in ascending (domain, bus, device, function) order.
-  [[nodiscard]] virtual std::span<const PciFunction> functions() const = 0;
+  // Every function the host lists, in ascending (domain, bus, device, function) order.
+  [[nodiscard]] virtual std::span<const PciAddress> addresses() const = 0;
+  // The class code (base class, sub-class, programming interface) of addresses()[index],
+  // read only when asked, so a search reads no further than its hit; nothing when the host
+  // cannot show it.
+  virtual std::optional<std::uint32_t> classCode(std::size_t index) = 0;
   // The little-endian word at an even offset of the function's configuration header;
   // nothing when the host cannot read it.
   virtual std::optional<std::uint16_t> readConfigWord(const PciAddress& address,

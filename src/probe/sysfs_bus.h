@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "probe/config_file.h"
+#include "probe/function_list.h"
 #include "probe/pci_bus.h"
 
 namespace tovrime {
@@ -20,20 +21,22 @@ std::optional<std::uint32_t> parseClassCode(std::string_view text);
 class SysfsBus final : public PciBus {
  public:
   // Nothing when the directory cannot be opened or read: the host has no PCI bus to show.
-  // Entries whose names or class files cannot be parsed are left out.
-  static std::optional<SysfsBus> open(std::string root);
+  // Entries whose names are not PCI addresses are left out; a function whose class file
+  // cannot be parsed has no class code.
+  static std::optional<SysfsBus> open(const std::string& root);
 
-  [[nodiscard]] std::span<const PciFunction> functions() const override { return functions_; }
+  [[nodiscard]] std::span<const PciAddress> addresses() const override {
+    return functions_.addresses();
+  }
+  std::optional<std::uint32_t> classCode(std::size_t index) override;
   std::optional<std::uint16_t> readConfigWord(const PciAddress& address,
                                               std::uint16_t offset) override;
 
  private:
-  SysfsBus(std::string root, std::vector<PciFunction> functions, std::vector<std::string> names)
-      : root_(std::move(root)), functions_(std::move(functions)), names_(std::move(names)) {}
+  explicit SysfsBus(FunctionList functions) : functions_(std::move(functions)) {}
 
-  std::string root_;
-  std::vector<PciFunction> functions_;  // sorted by address
-  std::vector<std::string> names_;      // the directory entry of each function
+  FunctionList functions_;  // each with its directory
+  ConfigFile config_;
 };
 
 }  // namespace tovrime

@@ -4,12 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <string>
 
 #include "namedb/database_file.h"
+#include "probe/host_bus.h"
 #include "probe/pci_bios_service.h"
-#include "probe/sysfs_bus.h"
 #include "report/fd_sink.h"
 #include "report/main_sequence.h"
 #include "report/signal_break.h"
@@ -24,7 +24,7 @@ int main() {
 
   // Without a readable PCI bus, vector 1Ah stays empty, as on a machine without PCI BIOS.
   InterruptVectorTable vectors;
-  std::optional<SysfsBus> bus = SysfsBus::open(std::string(kSysfsPciDevices));
+  const std::unique_ptr<PciBus> bus = openHostBus();
   std::optional<PciBiosService> bios;
   if (bus) {
     vectors.install(kPciBiosInterrupt, bios.emplace(*bus));

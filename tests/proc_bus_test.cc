@@ -1,0 +1,149 @@
+#include "probe/proc_bus.h"
+
+#include <gtest/gtest.h>
+
+#include "probe/host_bus.h"
+#include "probe/pci_bios_service.h"
+#include "probe/probe.h"
+#include "test_util.h"
+
+namespace tovrime {
+namespace {
+
+using test::makeProcTree;
+using test::TempDir;
+
+TEST(ProcBusTest, ParsesBusDirectoryAndFunctionFileNames) {
+  const std::pair<const char*, std::optional<PciAddress>> buses[] = {
+      {"00", PciAddress{0, 0, 0, 0}},
+      {"e0", PciAddress{0, 0xE0, 0, 0}},
+      {"0001:02", PciAddress{1, 2, 0, 0}},
+      {"1:ff", PciAddress{1, 0xFF, 0, 0}},
+      {"ABCDEF01:00", PciAddress{0xABCDEF01, 0, 0, 0}},
+      {"123456789:00", std::nullopt},  // a domain has at most 8 digits
+      {":00", std::nullopt},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"0000:0", std::nullopt},
+      {"0000:00:00", std::nullopt},
+      {"devices", std::nullopt},
+  };
+  for (const auto& [name, address] : buses) {
+    EXPECT_EQ(parseProcBusName(name), address) << name;
+  }
+  const PciAddress on{.domain = 2, .bus = 5};
+  const std::pair<const char*, std::optional<PciAddress>> files[] = {
+      {"03.0", PciAddress{2, 5, 3, 0}},
+      {"1f.7", PciAddress{2, 5, 31, 7}},
+      {"1F.7", PciAddress{2, 5, 31, 7}},
+      {"20.0", std::nullopt},  // device 32 does not exist
+      {"03.8", std::nullopt},
+      {"3.0", std::nullopt},
+      {"003.0", std::nullopt},
+      {"03.", std::nullopt},
+      {"03-0", std::nullopt},
+      {"03.0x", std::nullopt},
+  };
+  for (const auto& [name, address] : files) {
+    EXPECT_EQ(parseProcFunctionName(on, name), address) << name;
+  }
+}
+
+TEST(ProcBusTest, ListsFunctionsInAddressOrderWithTheirClassCodes) {
+  TempDir dir;
+  makeProcTree(dir.path(), {
+                               {.path = "0001:00/00.0", .classCode = 0x020000},
+                               {.path = "02/00.0", .classCode = 0x020000},
+                               {.path = "00/1f.6", .classCode = 0x020000},
+                               {.path = "00/03.1", .classCode = 0x010802},
+                               {.path = "00/03.0", .classCode = 0x060400},
+                               {.path = "00/04.0", .size = 11},  // ends inside the class code
+                               {.path = "00/05.0", .classCode = 0x030000, .size = 12},
+                               {.path = "00/notes"},
+                               {.path = "00/20.0"},
+                               {.path = "zz/00.0"},
+                           });
+  test::writeFile(dir.path() / "03", "a file, not a bus directory");
+  auto bus = ProcBus::open(dir.path().string());
+  ASSERT_TRUE(bus.has_value());
+  const std::vector<PciAddress> order(bus->addresses().begin(), bus->addresses().end());
+  const std::vector<PciAddress> expected = {{0, 0, 3, 0},  {0, 0, 3, 1}, {0, 0, 4, 0}, {0, 0, 5, 0},
+                                            {0, 0, 31, 6}, {0, 2, 0, 0}, {1, 0, 0, 0}};
+  ASSERT_EQ(order, expected);
+  std::vector<std::optional<std::uint32_t>> classes;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    classes.push_back(bus->classCode(i));
+  }
+  // Byte 0Bh is the base class, 0Ah the sub-class, 09h the programming interface.
+  const std::vector<std::optional<std::uint32_t>> expectedClasses = {
+      0x060400, 0x010802, std::nullopt, 0x030000, 0x020000, 0x020000, 0x020000};
+  EXPECT_EQ(classes, expectedClasses);
+}
+
+TEST(ProcBusTest, ServiceFindsAndReadsThroughTheConfigurationFiles) {
+  TempDir dir;
+  makeProcTree(dir.path(),
+               {
+                   {.path = "00/01.0", .classCode = 0x060000, .vendorId = 0x8086},
+                   {.path = "05/00.0", .vendorId = 0x10EC, .deviceId = 0x8139, .size = 256},
+                   {.path = "00/19.0", .vendorId = 0x8086, .deviceId = 0x15B8},
+                   {.path = "0001:00/03.0", .vendorId = 0x8086, .deviceId = 0x10D3},
+               });
+  auto bus = ProcBus::open(dir.path().string());
+  ASSERT_TRUE(bus.has_value());
+  PciBiosService service(*bus);
+  InterruptVectorTable vectors;
+  vectors.install(kPciBiosInterrupt, service);
+  Probe probe(vectors);
+
+  const SearchResult first = probe.findClassCode();
+  ASSERT_FALSE(first.carry);
+  EXPECT_EQ(first.locationWord, 0x00C8);  // 00:19.0
+  EXPECT_EQ(probe.readConfigWord(first.locationWord, 0).word, 0x8086);
+  EXPECT_EQ(probe.readConfigWord(first.locationWord, 2).word, 0x15B8);
+  // A 64-byte file, what users other than root may read, ends before offset 64.
+  EXPECT_FALSE(probe.readConfigWord(first.locationWord, 62).carry);
+  EXPECT_TRUE(probe.readConfigWord(first.locationWord, 64).carry);
+  EXPECT_TRUE(probe.readConfigWord(0x0600, 0).carry);  // no function there
+
+  // The other domain's adapter, third in address order: reads go to its domain.
+  Processor cpu;
+  cpu.ax = kFindPciClassCode;
+  cpu.ecx = kEthernetClassCode;
+  cpu.si = 2;
+  service.service(cpu);
+  ASSERT_EQ(cpu.flags & kCarryFlag, 0);
+  EXPECT_EQ(cpu.bx, 0x0018);
+  EXPECT_EQ(probe.readConfigWord(0x0018, 2).word, 0x10D3);
+}
+
+TEST(ProcBusTest, HostBusPrefersSysfsThenProcThenNone) {
+  TempDir dir;
+  const auto sysfs = dir.path() / "sys";
+  const auto proc = dir.path() / "proc";
+  makeProcTree(proc, {{.path = "00/03.0", .vendorId = 0x1AF4, .deviceId = 0x1041}});
+  const auto absent = (dir.path() / "absent").string();
+
+  const auto fromProc = openHostBus(absent, proc.string());
+  ASSERT_NE(fromProc, nullptr);
+  EXPECT_EQ(fromProc->addresses().size(), 1U);
+  EXPECT_EQ(fromProc->readConfigWord(PciAddress{0, 0, 3, 0}, 2), 0x1041);
+
+  // An empty sysfs is a machine without PCI functions, not a reason to look elsewhere.
+  std::filesystem::create_directory(sysfs);
+  const auto fromEmptySysfs = openHostBus(sysfs.string(), proc.string());
+  ASSERT_NE(fromEmptySysfs, nullptr);
+  EXPECT_TRUE(fromEmptySysfs->addresses().empty());
+
+  test::makeSysfsTree(sysfs, {{.name = "0000:00:04.0", .vendorId = 0x8086, .deviceId = 0x100E}});
+  const auto fromSysfs = openHostBus(sysfs.string(), proc.string());
+  ASSERT_NE(fromSysfs, nullptr);
+  EXPECT_EQ(fromSysfs->readConfigWord(PciAddress{0, 0, 4, 0}, 2), 0x100E);
+
+  test::writeFile(dir.path() / "file", "");
+  EXPECT_EQ(openHostBus(absent, absent), nullptr);
+  EXPECT_EQ(openHostBus((dir.path() / "file").string(), (dir.path() / "file").string()), nullptr);
+}
+
+}  // namespace
+}  // namespace tovrime
