@@ -1,36 +1,45 @@
 #!/usr/bin/env bash
-# The Debian package holds exactly the files the install step puts in place, and those are
-# the programs, their manual pages and the name database.
+# The Debian packages hold exactly what they promise: tovrime the programs, their manual pages
+# and the name database built beside them; tovrime-initramfs the executable hook alone.
+# Usage: tests/package_test.sh DEB_DIR   (what scripts/deb made)
 set -euo pipefail
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
-(cd "$build" && cpack -G DEB -B "$work/pkg" >/dev/null)
-deb=$(find "$work/pkg" -maxdepth 1 -name '*.deb')
-[ -n "$deb" ] || { echo "cpack made no .deb" >&2; exit 1; }
-
-installed=$(cd "$work/root" && find . -type f | sed 's|^\.||' | sort)
-packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' | sort)
-promised=$(printf '%s\n' /usr/bin/tovrime /usr/bin/tovrime-mkdb /usr/share/man/man1/tovrime-mkdb.1 \
-  /usr/share/man/man1/tovrime.1 /usr/share/tovrime/pci.dbn | sort)
-
+dir=$1
 status=0
-if [ "$installed" != "$promised" ]; then
-  echo "the install step does not put exactly these in place:" >&2
-  diff <(echo "$promised") <(echo "$installed") >&2 || true
-  status=1
-fi
-if [ "$packaged" != "$installed" ]; then
-  echo "the package differs from the install step:" >&2
-  diff <(echo "$installed") <(echo "$packaged") >&2 || true
-  status=1
-fi
-[ "$(dpkg-deb -f "$deb" Package)" = tovrime ] || { echo "package name is not tovrime" >&2; status=1; }
-cmp -s "$build/pci.dbn" "$work/root/usr/share/tovrime/pci.dbn" || {
-  echo "the packaged pci.dbn is not the one built" >&2
-  status=1
+files() { dpkg-deb --fsys-tarfile "$1" | tar -t | grep -v '/$' | sed 's|^\.||' | sort; }
+expect() {   # PACKAGE FILE...: the package's .deb holds exactly these files
+  local pkg=$1 deb
+  shift
+  deb=$(find "$dir" -maxdepth 1 -name "${pkg}_*.deb" | head -n 1)
+  if [ -z "$deb" ]; then echo "no $pkg package in $dir" >&2; status=1; return; fi
+  if [ "$(files "$deb")" != "$(printf '%s\n' "$@" | sort)" ]; then
+    echo "$pkg does not hold exactly the promised files:" >&2
+    diff <(printf '%s\n' "$@" | sort) <(files "$deb") >&2 || true
+    status=1
+  fi
 }
-[ $status -eq 0 ] && echo "package $(basename "$deb"): $(echo "$packaged" | wc -l) files as promised"
+expect tovrime /usr/bin/tovrime /usr/bin/tovrime-mkdb /usr/share/man/man1/tovrime.1.gz \
+  /usr/share/man/man1/tovrime-mkdb.1.gz /usr/share/tovrime/pci.dbn \
+  /usr/share/doc/tovrime/changelog.gz /usr/share/doc/tovrime/copyright
+expect tovrime-initramfs /usr/share/initramfs-tools/hooks/tovrime \
+  /usr/share/doc/tovrime-initramfs/changelog.gz /usr/share/doc/tovrime-initramfs/copyright
+
+initramfs=$(find "$dir" -maxdepth 1 -name 'tovrime-initramfs_*.deb' | head -n 1)
+if [ -n "$initramfs" ]; then
+  dpkg-deb --fsys-tarfile "$initramfs" | tar -tv | grep -q '^-rwxr-xr-x .*/hooks/tovrime$' ||
+    { echo "the hook is not executable" >&2; status=1; }
+  depends=$(dpkg-deb -f "$initramfs" Depends)
+  for need in tovrime initramfs-tools; do
+    [[ ", $depends," == *", $need,"* ]] || { echo "tovrime-initramfs lacks Depends: $need" >&2; status=1; }
+  done
+  # Installing it must rebuild the initramfs, removing it too.
+  dpkg-deb --ctrl-tarfile "$initramfs" | tar -xO ./triggers | grep -q '^activate-noawait update-initramfs$' ||
+    { echo "tovrime-initramfs does not trigger update-initramfs" >&2; status=1; }
+fi
+tovrime=$(find "$dir" -maxdepth 1 -name 'tovrime_*.deb' | head -n 1)
+built=$(find "$dir" -path '*/obj-*/pci.dbn' | head -n 1)
+if [ -n "$tovrime" ] && ! cmp -s <(dpkg-deb --fsys-tarfile "$tovrime" | tar -xO ./usr/share/tovrime/pci.dbn) "$built"; then
+  echo "the packaged pci.dbn is not the one the build made" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "packages in $dir: the promised files, an executable hook, the update-initramfs trigger"
 exit $status
