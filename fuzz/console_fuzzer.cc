@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/console.h"
+#include "console/console.h"
 
 namespace {
 

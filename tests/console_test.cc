@@ -1,4 +1,4 @@
-#include "report/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "report/cp437.h"
-#include "report/text.h"
+#include "console/cp437.h"
+#include "console/text.h"
 #include "test_util.h"
 
 namespace tovrime {

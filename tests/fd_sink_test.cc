@@ -1,4 +1,4 @@
-#include "report/fd_sink.h"
+#include "console/fd_sink.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "report/main_sequence.h"
+#include "app/main_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/break_flag.h"
+#include "console/byte_sink.h"
 #include "namedb/byte_source.h"
-#include "report/break_flag.h"
-#include "report/byte_sink.h"
 
 namespace tovrime::test {
 

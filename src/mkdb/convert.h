@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/byte_sink.h"
 #include "namedb/byte_source.h"
-#include "report/byte_sink.h"
 
 namespace tovrime::mkdb {
 

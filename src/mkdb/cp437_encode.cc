@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "report/cp437.h"
+#include "console/cp437.h"
 
 namespace tovrime::mkdb {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/fd_sink.h"
 #include "mkdb/convert.h"
 #include "mkdb/replacing_file.h"
 #include "namedb/database_file.h"
-#include "report/fd_sink.h"
 
 namespace {
 

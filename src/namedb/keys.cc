@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "report/text.h"
+#include "console/text.h"
 
 namespace tovrime {
 namespace {

@@ -1,6 +1,6 @@
 #include "namedb/name_report.h"
 
-#include "report/text.h"
+#include "console/text.h"
 
 namespace tovrime {
 namespace {

@@ -1,9 +1,9 @@
 // The two name lines: "PCI vendor: 8086 = name" and "PCI device: 100E = name".
 #pragma once
 
+#include "console/console.h"
 #include "namedb/scan.h"
 #include "probe/probe.h"
-#include "report/console.h"
 
 namespace tovrime {
 

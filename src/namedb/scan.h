@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/break_flag.h"
 #include "namedb/byte_source.h"
 #include "namedb/error_numbers.h"
 #include "namedb/keys.h"
-#include "report/break_flag.h"
 
 namespace tovrime {
 

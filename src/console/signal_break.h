@@ -1,7 +1,7 @@
 // Ctrl+C as the keyboard break: SIGINT sets the one flag a signal handler may set.
 #pragma once
 
-#include "report/break_flag.h"
+#include "console/break_flag.h"
 
 namespace tovrime {
 

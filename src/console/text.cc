@@ -1,4 +1,4 @@
-#include "report/text.h"
+#include "console/text.h"
 
 #include <cstdlib>
 

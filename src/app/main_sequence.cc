@@ -1,9 +1,9 @@
-#include "report/main_sequence.h"
+#include "app/main_sequence.h"
 
+#include "app/messages.h"
+#include "console/text.h"
 #include "namedb/keys.h"
 #include "namedb/name_report.h"
-#include "report/messages.h"
-#include "report/text.h"
 
 namespace tovrime {
 namespace {

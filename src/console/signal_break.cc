@@ -1,4 +1,4 @@
-#include "report/signal_break.h"
+#include "console/signal_break.h"
 
 #include <termios.h>
 #include <unistd.h>

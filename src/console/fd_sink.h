@@ -1,7 +1,7 @@
 // Console output through a file descriptor: standard output, a pipe, a file.
 #pragma once
 
-#include "report/byte_sink.h"
+#include "console/byte_sink.h"
 
 namespace tovrime {
 

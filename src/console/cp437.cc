@@ -1,4 +1,4 @@
-#include "report/cp437.h"
+#include "console/cp437.h"
 
 #include <array>
 #include <cstddef>

@@ -7,12 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/main_sequence.h"
+#include "console/fd_sink.h"
+#include "console/signal_break.h"
 #include "namedb/database_file.h"
 #include "probe/host_bus.h"
 #include "probe/pci_bios_service.h"
-#include "report/fd_sink.h"
-#include "report/main_sequence.h"
-#include "report/signal_break.h"
 
 int main() {
   using namespace tovrime;

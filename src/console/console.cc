@@ -1,7 +1,7 @@
-#include "report/console.h"
+#include "console/console.h"
 
-#include "report/cp437.h"
-#include "report/text.h"
+#include "console/cp437.h"
+#include "console/text.h"
 
 namespace tovrime {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/break_flag.h"
-#include "report/byte_sink.h"
+#include "console/break_flag.h"
+#include "console/byte_sink.h"
 
 namespace tovrime {
 

@@ -1,11 +1,11 @@
-#include "report/fd_sink.h"
+#include "console/fd_sink.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "report/console.h"
+#include "console/console.h"
 
 namespace tovrime {
 

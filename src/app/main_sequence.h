@@ -1,10 +1,10 @@
 // The run: PCI search, location report, name lookup and name report.
 #pragma once
 
+#include "app/exit_status.h"
+#include "console/console.h"
 #include "namedb/scan.h"
 #include "probe/probe.h"
-#include "report/console.h"
-#include "report/exit_status.h"
 
 namespace tovrime {
 
