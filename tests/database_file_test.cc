@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "test_util.h"
 
@@ -87,12 +89,25 @@ TEST(DatabaseFileTest, ReadsARealFileLargerThanABlock) {
   EXPECT_EQ(o.names.vendorName, "Intel Corporation");
 }
 
-TEST(DatabaseFileTest, AFifoWithoutWriterDoesNotHangTheOpen) {
+TEST(DatabaseFileTest, AFifoIsReadFromItsLateWriterUntilItCloses) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir.path() / "pci.dbn").c_str(), 0600), 0);
+  const auto fifo = dir.path() / "pci.dbn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writer comes after the scan has started, and writes in two parts, with a pause between.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string first = "v 8086 Intel Corporation\r\nd 8086";
+    const std::string rest = "100e 82540EM Gigabit Ethernet Controller\r\n";
+    EXPECT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(fd);
+  });
   const ScanOutcome o = scanIn(dir);
+  writer.join();
   EXPECT_FALSE(o.error.has_value());
-  EXPECT_EQ(o.names, (NameLookup{"", ""}));
+  EXPECT_EQ(o.names, (NameLookup{"Intel Corporation", "82540EM Gigabit Ethernet Controller"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -327,6 +328,70 @@ TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {
   const ProcessResult r = test::finishProcess(child);
   EXPECT_EQ(out + r.out, locationReport(0, 3, 0));
   EXPECT_EQ(r.termSignal, SIGINT) << "exit " << r.exitCode;
+}
+
+// Reads the child's output until `what` has come.
+std::string readUntil(const test::ChildProcess& child, std::string_view what) {
+  std::string out;
+  while (out.find(what) == std::string::npos) {
+    char buffer[256];
+    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+TEST(EndToEndTest, AFifoDatabaseWaitsForItsWriterAndCtrlCEndsTheWait) {
+  REQUIRE_MOUNT_NAMESPACE();
+  TempDir dir;
+  test::makeSysfsTree(dir.path() / "devices",
+                      {{.name = "0000:00:03.0", .vendorId = 0x1AF4, .deviceId = 0x1041}});
+  const auto fifo = dir.path() / "pci.dbn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  // Fed late: `mkfifo pci.dbn; zcat pci.dbn.gz > pci.dbn & tovrime`.
+  const test::ChildProcess fed = test::startProcess(onBus(dir.path() / "devices"), dir.path());
+  std::string out = readUntil(fed, "Function:");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string db = "v 1af4 Red Hat, Inc.\r\nd 1af41041 Virtio 1.0 network device\r\n";
+    ASSERT_EQ(::write(writer, db.data(), db.size()), static_cast<ssize_t>(db.size()));
+    ::close(writer);
+  }
+  const ProcessResult r = test::finishProcess(fed);
+  EXPECT_EQ(out + r.out, locationReport(0, 3, 0) +
+                             "PCI vendor: 1AF4 = Red Hat, Inc.\n"
+                             "PCI device: 1041 = Virtio 1.0 network device\n");
+  EXPECT_EQ(r.exitCode, 0);
+
+  // Never fed: the open waits until Ctrl+C, which ends the run as interrupted at once.
+  const test::ChildProcess waiting = test::startProcess(onBus(dir.path() / "devices"), dir.path());
+  out = readUntil(waiting, "Function:");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(waiting.pid, SIGINT), 0);
+  // A program that goes on waiting is ended after 5 s, and the test fails on its signal.
+  std::atomic<bool> ended = false;
+  std::thread watchdog([&] {
+    for (int i = 0; i < 50 && !ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+      ::kill(waiting.pid, SIGKILL);
+    }
+  });
+  const ProcessResult stopped = test::finishProcess(waiting);
+  ended = true;
+  watchdog.join();
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(out + stopped.out, locationReport(0, 3, 0));
+  EXPECT_EQ(stopped.termSignal, SIGINT) << "exit " << stopped.exitCode;
+  EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {

@@ -235,6 +235,60 @@ TEST(ScanTest, ABreakRequestStopsTheScanAtTheNextBlock) {
   EXPECT_TRUE(brk.requested) << "the request is left for the next item to act on";
 }
 
+TEST(ScanTest, AnInterruptedOpenOrReadEndsTheScanOnlyForABreak) {
+  // Reads and opens that a signal cuts short (EINTR) a number of times before they succeed.
+  class InterruptedSource final : public ByteSource {
+   public:
+    InterruptedSource(std::string bytes, int interruptions, FakeBreak& brk, bool breakOnSignal)
+        : inner_(std::move(bytes), 8),
+          interruptions_(interruptions),
+          brk_(brk),
+          breakOnSignal_(breakOnSignal) {}
+    SourceRead read(std::span<char> into) override {
+      if (interruptions_ > 0) {
+        --interruptions_;
+        brk_.requested = breakOnSignal_;
+        return {0, EINTR};
+      }
+      return inner_.read(into);
+    }
+
+   private:
+    MemorySource inner_;
+    int interruptions_;
+    FakeBreak& brk_;
+    bool breakOnSignal_;
+  };
+  const VendorKey v = buildVendorKey(0x8086);
+  const DeviceKey d = buildDeviceKey(v, 0x100E);
+  const std::string db = "v 8086 Intel\r\nd 8086100e 82540EM\r\n";
+  const NameLookup found{"Intel", "82540EM"};
+  for (const bool isBreak : {false, true}) {
+    FakeBreak brk;
+    InterruptedSource source(db, 3, brk, isBreak);
+    const ScanOutcome read = scanSource(source, v, d, &brk);
+    EXPECT_FALSE(read.error.has_value()) << isBreak;
+    EXPECT_EQ(read.interrupted, isBreak);
+    EXPECT_EQ(read.names, isBreak ? NameLookup{} : found);
+
+    int opens = 0;
+    FakeBreak openBrk;
+    const ScanOutcome opened = scanDatabase(
+        [&]() -> OpenedDatabase {
+          if (++opens <= 2) {
+            openBrk.requested = isBreak;
+            return {nullptr, EINTR};
+          }
+          return {std::make_unique<MemorySource>(db), 0};
+        },
+        v, d, &openBrk);
+    EXPECT_FALSE(opened.error.has_value()) << isBreak;
+    EXPECT_EQ(opened.interrupted, isBreak);
+    EXPECT_EQ(opens, isBreak ? 1 : 3) << "a break ends the wait at once, anything else retries";
+    EXPECT_EQ(opened.names, isBreak ? NameLookup{} : found);
+  }
+}
+
 }  // namespace
 }  // namespace tovrime
 

@@ -26,7 +26,9 @@ SignalBreakFlag::SignalBreakFlag() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: an open or read that waits (a FIFO whose writer is slow or never comes)
+  // returns EINTR, so the break can be acted on at once.
+  action.sa_flags = 0;
   ::sigaction(SIGINT, &action, nullptr);
 }
 

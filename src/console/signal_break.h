@@ -7,8 +7,8 @@ namespace tovrime {
 
 class SignalBreakFlag final : public BreakFlag {
  public:
-  // Installs the SIGINT handler (SA_RESTART, so reads in progress carry on), unless SIGINT
-  // is ignored already.
+  // Installs the SIGINT handler, unless SIGINT is ignored already. Waiting system calls
+  // then end with EINTR on Ctrl+C; callers that are not ready to stop simply repeat them.
   SignalBreakFlag();
   [[nodiscard]] bool pending() const override;
   void acknowledge() override;

@@ -52,7 +52,7 @@ std::optional<std::string> findCaseVariant(int dirFd) {
 }  // namespace
 
 SourceRead FileSource::read(std::span<char> into) {
-  const ssize_t n = readRetrying(fd_.get(), into.data(), into.size());
+  const ssize_t n = ::read(fd_.get(), into.data(), into.size());
   if (n < 0) {
     return {0, errno};
   }
@@ -60,8 +60,9 @@ SourceRead FileSource::read(std::span<char> into) {
 }
 
 OpenedDatabase openDatabase(int dirFd) {
-  // O_NONBLOCK only for the open itself: a FIFO named pci.dbn must not hang the run there.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A FIFO named pci.dbn waits here for its writer, as in any program; Ctrl+C ends the wait
+  // with EINTR.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
   const std::string name(kDatabaseName);
   Fd fd(::openat(dirFd, name.c_str(), kFlags));
   int error = fd.valid() ? 0 : errno;
@@ -80,10 +81,6 @@ OpenedDatabase openDatabase(int dirFd) {
   }
   if (S_ISDIR(st.st_mode)) {
     return {nullptr, EISDIR};
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return {nullptr, errno};
   }
   return {std::make_unique<FileSource>(std::move(fd)), 0};
 }

@@ -14,7 +14,8 @@ namespace tovrime {
 
 inline constexpr std::string_view kDatabaseName = "pci.dbn";
 
-// A file read front to back with read(2), block by block.
+// A file read front to back with read(2), block by block. A read that a signal interrupts
+// reports EINTR, for the scan to act on a break or read again.
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(Fd fd) : fd_(std::move(fd)) {}

@@ -1,5 +1,6 @@
 #include "namedb/scan.h"
 
+#include <cerrno>
 #include <new>
 
 #include "namedb/block_scanner.h"
@@ -20,6 +21,9 @@ ScanOutcome scanBlocks(ByteSource& source, BlockScanner& scanner, const BreakFla
       return outcome;
     }
     const SourceRead r = source.read(std::span<char>(scanner.block(), kBlockSize));
+    if (r.error == EINTR) {
+      continue;  // a signal came while the read waited: a break, or nothing to act on
+    }
     if (r.error != 0) {
       outcome.error = FileError{errorNumberForErrno(r.error),
                                 scanner.insideLine() ? kLineReadLocation : kEndTestLocation};
@@ -61,7 +65,18 @@ ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const Device
 
 ScanOutcome scanDatabase(const DatabaseOpener& open, const VendorKey& vendor,
                          const DeviceKey& device, const BreakFlag* breakFlag) {
-  const OpenedDatabase db = open();
+  OpenedDatabase db;
+  for (;;) {
+    if (breakFlag != nullptr && breakFlag->pending()) {
+      ScanOutcome stopped;
+      stopped.interrupted = true;
+      return stopped;
+    }
+    db = open();
+    if (db.error != EINTR) {
+      break;
+    }
+  }
   if (!db.source) {
     ScanOutcome failed;
     failed.error = FileError{errorNumberForErrno(db.error), kOpenLocation};

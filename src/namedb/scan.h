@@ -37,11 +37,12 @@ ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const Device
 
 struct OpenedDatabase {
   std::unique_ptr<ByteSource> source;  // empty when the open failed
-  int error = 0;                       // errno of the failed open
+  int error = 0;                       // errno of the failed open; EINTR: a signal came
 };
 using DatabaseOpener = std::function<OpenedDatabase()>;
 
-// Opens the database, scans it and closes it again.
+// Opens the database, scans it and closes it again. An open or read that a signal interrupts
+// is repeated unless a break is pending; then the scan stops with no names.
 ScanOutcome scanDatabase(const DatabaseOpener& open, const VendorKey& vendor,
                          const DeviceKey& device, const BreakFlag* breakFlag = nullptr);
 
