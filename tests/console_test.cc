@@ -61,26 +61,28 @@ Step finish() {
 std::string run(int width, const std::vector<Step>& steps) {
   StringSink sink;
   FakeBreak brk;
-  Console console(sink, brk, width);
-  for (const Step& s : steps) {
-    switch (s.kind) {
-      case Step::kString:
-        console.printString(s.text);
-        break;
-      case Step::kNumber:
-        console.printNumber(static_cast<std::int16_t>(s.value));
-        break;
-      case Step::kEndLine:
-        console.endLine();
-        break;
-      case Step::kError:
-        console.reportUntrappedError(s.value, s.location);
-        break;
-      case Step::kFinish:
-        console.finish();
-        break;
+  {
+    Console console(sink, brk, width);
+    for (const Step& s : steps) {
+      switch (s.kind) {
+        case Step::kString:
+          console.printString(s.text);
+          break;
+        case Step::kNumber:
+          console.printNumber(static_cast<std::int16_t>(s.value));
+          break;
+        case Step::kEndLine:
+          console.endLine();
+          break;
+        case Step::kError:
+          console.reportUntrappedError(s.value, s.location);
+          break;
+        case Step::kFinish:
+          console.finish();
+          break;
+      }
     }
-  }
+  }  // the console ends: the row it was building goes out
   return sink.text;
 }
 
@@ -239,9 +241,41 @@ TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   BreakingSink breaking(brk2);
   Console second(breaking, brk2, 4);
   second.printString("abcdefghij");  // wraps over three rows, one item
-  EXPECT_EQ(breaking.text, "abcd\nefgh\nij");
+  EXPECT_EQ(breaking.text, "abcd\nefgh\n") << "the rows it ended";
   EXPECT_THROW(second.printString("k"), BreakRequested);
-  EXPECT_EQ(breaking.text, "abcd\nefgh\nij");
+  EXPECT_EQ(breaking.text, "abcd\nefgh\nij") << "the row begun goes out before the run ends";
+}
+
+TEST(ConsoleTest, WritesEachRowInOneWriteAsItEnds) {
+  class RecordingSink final : public ByteSink {
+   public:
+    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    std::vector<std::string> writes;
+  };
+  RecordingSink sink;
+  FakeBreak brk;
+  Console console(sink, brk, 40);
+  console.endLine();
+  console.printString("Bus: ");
+  console.printNumber(0);
+  console.printString("  Device: ");
+  console.printNumber(3);
+  EXPECT_EQ(sink.writes, std::vector<std::string>{"\n"}) << "a row goes out when it ends";
+  console.printString(chars(25, 'y'));  // does not fit: the row before it ends
+  console.endLine();
+  console.printString(chars(45));  // wraps: one full row, and the start of the next
+  EXPECT_EQ(sink.writes.back(), chars(40) + "\n");
+  console.reportUntrappedError(53, 310);
+  console.printString("z");
+  console.finish();
+  const std::vector<std::string> expected = {"\n",
+                                             "Bus:  0   Device:  3 \n",
+                                             chars(25, 'y') + "\n",
+                                             chars(40) + "\n",
+                                             chars(5) + "\n",
+                                             "Error 53 at pgm-ctr: 310",
+                                             "z\n"};
+  EXPECT_EQ(sink.writes, expected);
 }
 
 }  // namespace

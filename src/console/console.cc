@@ -10,6 +10,7 @@ Console::Console(ByteSink& sink, BreakFlag& breakFlag, int width)
 
 void Console::checkBreak() {
   if (break_.pending()) {
+    flush();  // what the run printed before the break is seen
     break_.acknowledge();
     throw BreakRequested{};
   }
@@ -39,26 +40,39 @@ void Console::writeCharacters(std::string_view text) {
   if (text.empty()) {
     return;
   }
-  std::string out;
-  out.reserve(text.size() * 3 + text.size() / static_cast<std::size_t>(width_) + 1);
+  bool rowEnded = false;
   while (!text.empty()) {
     const auto room = static_cast<std::size_t>(width_ - column_) + 1;
     const std::string_view piece = text.substr(0, room);
-    appendGlyphs(out, piece);
+    appendGlyphs(row_, piece);
     text.remove_prefix(piece.size());
     if (piece.size() == room) {
-      out += '\n';
+      row_ += '\n';
       column_ = 1;
+      rowEnded = true;
     } else {
       column_ += static_cast<int>(piece.size());
     }
   }
-  sink_.write(out);
+  if (rowEnded) {
+    // The rows that ended go out; the one begun waits for its end.
+    const std::size_t ended = row_.rfind('\n') + 1;
+    sink_.write(std::string_view(row_).substr(0, ended));
+    row_.erase(0, ended);
+  }
 }
 
 void Console::endLine() {
-  sink_.write("\n");
+  row_ += '\n';
   column_ = 1;
+  flush();
+}
+
+void Console::flush() {
+  if (!row_.empty()) {
+    sink_.write(row_);
+    row_.clear();
+  }
 }
 
 void Console::reportUntrappedError(int errorNumber, int location) {
@@ -68,12 +82,14 @@ void Console::reportUntrappedError(int errorNumber, int location) {
     text += " at pgm-ctr: " + std::to_string(location);
   }
   writeCharacters(text);
+  flush();
 }
 
 void Console::finish() {
   if (column_ != 1) {
     endLine();
   }
+  flush();
 }
 
 }  // namespace tovrime

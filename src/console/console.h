@@ -19,6 +19,10 @@ class Console {
   static constexpr int kDefaultWidth = 80;
 
   Console(ByteSink& sink, BreakFlag& breakFlag, int width);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  // A row still being built goes out, however the run ends.
+  ~Console() { flush(); }
 
   // Acts on a pending break request (throws BreakRequested); the run checks at its start.
   void checkBreak();
@@ -32,17 +36,23 @@ class Console {
   // break check, no line end after it.
   void reportUntrappedError(int errorNumber, int location);
 
-  // The shell prompt gets a row of its own when the run leaves the cursor inside a row.
+  // The shell prompt gets a row of its own when the run leaves the cursor inside a row;
+  // anything not yet written goes out.
   void finish();
 
  private:
   void placeItem(std::string_view text);
   void writeCharacters(std::string_view text);
+  // Hands the row built so far to the sink.
+  void flush();
 
   ByteSink& sink_;
   BreakFlag& break_;
   int width_;
   int column_ = 1;  // 1..width_; a character put into the last column ends its row at once
+  // The glyphs of the current row: it goes out in one write when it ends, before a break
+  // ends the run, and at the end of the run.
+  std::string row_;
 };
 
 }  // namespace tovrime
