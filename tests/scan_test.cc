@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <random>
 
 #include "namedb/block_scanner.h"
@@ -356,6 +357,21 @@ TEST(ScanTest, AgreesWithAPlainReadingOnRandomDatabases) {
       }
     }
   }
+}
+
+TEST(ScanTest, TheFastestFilterIsTheOneTheProcessorHas) {
+  // What the kernel read off the processor, against the program's own CPUID check.
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line) && !line.starts_with("flags")) {
+  }
+  const auto paths = availableFilterPaths();
+#if defined(__x86_64__)
+  const bool avx2 = (line + " ").find(" avx2 ") != std::string::npos;
+  EXPECT_EQ(paths.back(), avx2 ? FilterPath::kAvx2 : FilterPath::kSse2) << line;
+#else
+  EXPECT_EQ(paths.back(), FilterPath::kScalar);
+#endif
 }
 
 TEST(ScanTest, EveryFilterPathFindsTheSamePlaces) {

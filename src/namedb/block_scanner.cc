@@ -1,7 +1,5 @@
 #include "namedb/block_scanner.h"
 
-#include <cstdint>
-
 #include "namedb/entry_filter.h"
 #include "namedb/line_ends.h"
 #include "namedb/scan.h"
@@ -28,14 +26,11 @@ bool linesFit(std::string_view data, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-constexpr std::size_t kPageSize = 4096;
-
 BlockScanner::BlockScanner(const VendorKey& vendor, const DeviceKey& device)
     : vendor_(vendor),
       device_(device),
-      storage_(kPageSize + kBlockSize + kEntryFilterOverread, '\0'),
-      block_(storage_.data() +
-             (kPageSize - reinterpret_cast<std::uintptr_t>(storage_.data()) % kPageSize)) {
+      storage_(kBlockSize + kEntryFilterOverread),
+      block_(storage_.data()) {
   carry_.reserve(kMaxLineLength);
 }
 

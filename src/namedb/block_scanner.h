@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "namedb/keys.h"
+#include "platform/page_buffer.h"
 
 namespace tovrime {
 
@@ -46,7 +46,7 @@ class BlockScanner {
 
   VendorKey vendor_;
   DeviceKey device_;
-  std::vector<char> storage_;
+  PageBuffer storage_;
   char* block_;
   std::string carry_;    // the start of a line that runs on into the next block
   bool skipLf_ = false;  // the last block ended in CR: an LF first in the next one belongs to it

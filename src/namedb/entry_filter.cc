@@ -3,6 +3,7 @@
 #include <bit>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -84,6 +85,33 @@ std::size_t findSse2(const char* data, std::size_t from, std::size_t to, Probe k
   return to;
 }
 
+// AVX2 in the processor (CPUID leaf 7) and its YMM registers saved by the kernel (XCR0).
+// Asked here, once, when the first block is filtered: the compiler's own processor check runs
+// a dozen CPUID instructions at every start, and in a virtual machine each one is a trip to
+// the hypervisor.
+bool processorHasAvx2() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  __cpuid(0, eax, ebx, ecx, edx);
+  if (eax < 7) {
+    return false;
+  }
+  __cpuid(1, eax, ebx, ecx, edx);
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
+    return false;
+  }
+  unsigned xcr0 = 0;
+  unsigned xcr0High = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  if ((xcr0 & 0x6) != 0x6) {  // SSE and AVX state
+    return false;
+  }
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & bit_AVX2) != 0;
+}
+
 #endif
 
 }  // namespace
@@ -92,7 +120,7 @@ std::span<const FilterPath> availableFilterPaths() {
 #if defined(__x86_64__)
   static constexpr FilterPath kWithAvx2[] = {FilterPath::kScalar, FilterPath::kSse2,
                                              FilterPath::kAvx2};
-  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+  static const bool haveAvx2 = processorHasAvx2();
   return {kWithAvx2, haveAvx2 ? 3U : 2U};
 #else
   static constexpr FilterPath kScalarOnly[] = {FilterPath::kScalar};

@@ -4,22 +4,33 @@
 
 namespace tovrime {
 
-FunctionList::FunctionList(std::vector<Entry> entries) {
-  std::sort(entries.begin(), entries.end());
+FunctionList::FunctionList(std::string root, std::vector<Entry> entries) : root_(std::move(root)) {
+  // Sorting small (address, position) pairs and then moving each name once costs a fraction
+  // of sorting the entries themselves, names and all.
+  std::vector<std::pair<PciAddress, std::size_t>> order;
+  order.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order.emplace_back(entries[i].first, i);
+  }
+  std::sort(order.begin(), order.end());
   addresses_.reserve(entries.size());
-  paths_.reserve(entries.size());
-  for (auto& [address, path] : entries) {
+  names_.reserve(entries.size());
+  for (const auto& [address, position] : order) {
     addresses_.push_back(address);
-    paths_.push_back(std::move(path));
+    names_.push_back(std::move(entries[position].second));
   }
 }
 
-const std::string* FunctionList::find(const PciAddress& address) const {
+std::string FunctionList::path(std::size_t index) const {
+  return root_ + "/" + names_[index];
+}
+
+std::optional<std::size_t> FunctionList::find(const PciAddress& address) const {
   const auto it = std::lower_bound(addresses_.begin(), addresses_.end(), address);
   if (it == addresses_.end() || *it != address) {
-    return nullptr;
+    return std::nullopt;
   }
-  return &paths_[static_cast<std::size_t>(it - addresses_.begin())];
+  return static_cast<std::size_t>(it - addresses_.begin());
 }
 
 }  // namespace tovrime

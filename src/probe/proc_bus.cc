@@ -55,11 +55,11 @@ std::optional<ProcBus> ProcBus::open(const std::string& root) {
     }
     for (const std::string& fileName : *files) {
       if (const auto address = parseProcFunctionName(*bus, fileName)) {
-        entries.emplace_back(*address, root + "/" + busName + "/" + fileName);
+        entries.emplace_back(*address, busName + "/" + fileName);
       }
     }
   }
-  return ProcBus(FunctionList(std::move(entries)));
+  return ProcBus(FunctionList(root, std::move(entries)));
 }
 
 std::optional<std::uint32_t> ProcBus::classCode(std::size_t index) {
@@ -73,11 +73,11 @@ std::optional<std::uint32_t> ProcBus::classCode(std::size_t index) {
 
 std::optional<std::uint16_t> ProcBus::readConfigWord(const PciAddress& address,
                                                      std::uint16_t offset) {
-  const std::string* path = functions_.find(address);
-  if (path == nullptr) {
+  const auto index = functions_.find(address);
+  if (!index) {
     return std::nullopt;
   }
-  return config_.readWord(*path, offset);
+  return config_.readWord(functions_.path(*index), offset);
 }
 
 }  // namespace tovrime

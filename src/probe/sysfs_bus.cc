@@ -70,17 +70,18 @@ std::optional<std::uint32_t> parseClassCode(std::string_view text) {
 }
 
 std::optional<SysfsBus> SysfsBus::open(const std::string& root) {
-  const auto listing = listDirectory(root);
+  auto listing = listDirectory(root);
   if (!listing) {
     return std::nullopt;
   }
   std::vector<FunctionList::Entry> entries;
-  for (const std::string& name : *listing) {
+  entries.reserve(listing->size());
+  for (std::string& name : *listing) {
     if (const auto address = parsePciAddress(name)) {
-      entries.emplace_back(*address, root + "/" + name);
+      entries.emplace_back(*address, std::move(name));
     }
   }
-  return SysfsBus(FunctionList(std::move(entries)));
+  return SysfsBus(FunctionList(root, std::move(entries)));
 }
 
 std::optional<std::uint32_t> SysfsBus::classCode(std::size_t index) {
@@ -90,11 +91,11 @@ std::optional<std::uint32_t> SysfsBus::classCode(std::size_t index) {
 
 std::optional<std::uint16_t> SysfsBus::readConfigWord(const PciAddress& address,
                                                       std::uint16_t offset) {
-  const std::string* path = functions_.find(address);
-  if (path == nullptr) {
+  const auto index = functions_.find(address);
+  if (!index) {
     return std::nullopt;
   }
-  return config_.readWord(*path + "/config", offset);
+  return config_.readWord(functions_.path(*index) + "/config", offset);
 }
 
 }  // namespace tovrime
