@@ -482,5 +482,56 @@ TEST(MkdbEndToEndTest, WritesTheSameDatabaseToAFileOrStandardOutput) {
   EXPECT_EQ(readText(cwd.path() / "pci.dbn"), written);
 }
 
+TEST(MkdbEndToEndTest, DoubleDashEndsTheOptions) {
+  TempDir cwd;
+  const std::string fixture = readText(kFixtureIds);
+  writeFile(cwd.path() / "-o", fixture);
+  writeFile(cwd.path() / "--help", fixture);
+  const ProcessResult reference = runProcess({kMkdb, kFixtureIds}, cwd.path());
+  ASSERT_EQ(reference.exitCode, 0);
+  const ProcessResult dashO = runProcess({kMkdb, "--", "-o"}, cwd.path());
+  EXPECT_EQ(dashO.exitCode, 0) << dashO.err;
+  EXPECT_EQ(dashO.out, reference.out);
+  const ProcessResult help = runProcess({kMkdb, "-o", "out.dbn", "--", "--help"}, cwd.path());
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_EQ(help.out, "");
+  EXPECT_EQ(readText(cwd.path() / "out.dbn"), reference.out);
+}
+
+TEST(MkdbEndToEndTest, ASignalWhileReadingRemovesTheTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir cwd;
+    writeFile(cwd.path() / "pci.dbn", "old database\r\n");
+    // A slow input: a FIFO that gets its first lines, then nothing more.
+    const auto fifo = cwd.path() / "pci.ids";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string first = "8086  Intel Corporation\n\t100e  82540EM\n";
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const test::ChildProcess child =
+        test::startProcess({kMkdb, "-o", "pci.dbn", "pci.ids"}, cwd.path());
+    // Wait until the temporary file is there: the run is reading by then.
+    const auto temporaries = [&] {
+      int n = 0;
+      for (const auto& e : std::filesystem::directory_iterator(cwd.path())) {
+        n += e.path().filename().string().starts_with("pci.dbn.") ? 1 : 0;
+      }
+      return n;
+    };
+    for (int i = 0; i < 200 && temporaries() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(temporaries(), 1) << "signal " << signal;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::kill(child.pid, signal), 0);
+    const ProcessResult r = test::finishProcess(child);
+    ::close(writer);
+    EXPECT_EQ(r.termSignal, signal) << "exit " << r.exitCode << " " << r.err;
+    EXPECT_EQ(temporaries(), 0) << "signal " << signal;
+    EXPECT_EQ(readText(cwd.path() / "pci.dbn"), "old database\r\n") << "signal " << signal;
+  }
+}
+
 }  // namespace
 }  // namespace tovrime

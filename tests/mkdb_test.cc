@@ -89,6 +89,10 @@ TEST(MkdbTest, EncodesUtf8AsCodePage437) {
        "b",
        "a?b", 1},                        // not UTF-8
       {"\xC0\xAF", "??", 2},             // overlong form
+      {"\xC1\x81", "??", 2},             // "A" in two bytes: below U+0080, overlong
+      {"\xC1\xBF", "??", 2},             // U+007F in two bytes, the last overlong one
+      {"\xC2\x80", "?", 1},              // U+0080, shortest form: one character (a control)
+      {"\xC2\xA9", "?", 1},              // U+00A9, shortest form, lacking in code page 437
       {"\xE2\x82", "??", 2},             // cut short
       {"\xED\xA0\x80", "???", 3},        // a surrogate
       {"a\tb\r\x1A\x7F", "a?b???", 4},   // control characters would break lines
@@ -170,6 +174,14 @@ TEST(MkdbTest, OverlongAndUnterminatedLines) {
     const Converted c = convert(ids, chunk);
     EXPECT_EQ(c.dbn, "v 8086 Intel\r\nd 8086100e 82540EM\r\nv 10ec Realtek\r\n");
     EXPECT_EQ(c.warnings, (std::vector<std::string>{"2: line too long"}));
+  }
+  // A pci.ids line may be 4096 bytes long, its LF not counted; one byte more is malformed.
+  const std::string name4096 = std::string(4096 - 7, 'n');  // "\t100e  " is 7 bytes
+  const std::string atLimit = "8086  Intel\n\t100e  " + name4096 + "\n\t100f  " + name4096 + "x\n";
+  for (const std::size_t chunk : {std::size_t{100}, std::size_t{4096}, std::size_t{1} << 16}) {
+    const Converted c = convert(atLimit, chunk);
+    EXPECT_EQ(c.dbn, "v 8086 Intel\r\nd 8086100e " + name4096 + "\r\n") << chunk;
+    EXPECT_EQ(c.warnings, (std::vector<std::string>{"3: line too long"})) << chunk;
   }
   MemorySource failing("8086  Intel\n");
   failing.failAfter(5, EIO);

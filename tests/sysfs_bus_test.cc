@@ -134,6 +134,38 @@ TEST(SysfsBusTest, ServiceAnswersThePciBiosContract) {
   EXPECT_TRUE(call(0xB109, 0, 0x00C8, 0, 64));
 }
 
+TEST(SysfsBusTest, TheSearchReadsClassCodesOnlyUpToItsHit) {
+  // A bus that records which class codes were asked for.
+  class RecordingBus final : public PciBus {
+   public:
+    [[nodiscard]] std::span<const PciAddress> addresses() const override { return addresses_; }
+    std::optional<std::uint32_t> classCode(std::size_t index) override {
+      asked.push_back(index);
+      return classes_[index];
+    }
+    std::optional<std::uint16_t> readConfigWord(const PciAddress& /*address*/,
+                                                std::uint16_t /*offset*/) override {
+      return 0x8086;
+    }
+    std::vector<std::size_t> asked;
+
+   private:
+    std::vector<PciAddress> addresses_{
+        {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}, {0, 0, 4, 0}};
+    std::vector<std::optional<std::uint32_t>> classes_{0x060000, std::nullopt, 0x020000, 0x020000,
+                                                       0x020000};
+  };
+  RecordingBus bus;
+  PciBiosService service(bus);
+  InterruptVectorTable vectors;
+  vectors.install(kPciBiosInterrupt, service);
+  Probe probe(vectors);
+  const SearchResult s = probe.findClassCode();
+  ASSERT_FALSE(s.carry);
+  EXPECT_EQ(s.locationWord, 0x0010);  // 00:02.0, after a function with no class code
+  EXPECT_EQ(bus.asked, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 TEST(SysfsBusTest, ReadsComeFromTheDomainOfTheLastSearch) {
   Machine m({
       {.name = "0000:00:03.0", .classText = "0x010000\n", .vendorId = 0x1111, .deviceId = 0x2222},

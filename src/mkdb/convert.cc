@@ -1,6 +1,7 @@
 #include "mkdb/convert.h"
 
 #include <array>
+#include <cerrno>
 #include <variant>
 
 #include "mkdb/cp437_encode.h"
@@ -86,14 +87,22 @@ class Converter {
 }  // namespace
 
 ConvertResult convertPciIds(ByteSource& input, ByteSink& output,
-                            const std::function<void(std::size_t, std::string_view)>& warn) {
+                            const std::function<void(std::size_t, std::string_view)>& warn,
+                            const BreakFlag* stop) {
   Converter converter(output, warn);
   std::array<char, std::size_t{64} * 1024> block{};
   std::string pending;    // the start of a line that runs over the end of a block
   bool overlong = false;  // the current line is past kMaxIdsLine: drop it up to its LF
   ConvertResult result;
   for (;;) {
+    if (stop != nullptr && stop->pending()) {
+      result.stopped = true;
+      break;
+    }
     const SourceRead r = input.read(block);
+    if (r.error == EINTR) {
+      continue;
+    }
     if (r.error != 0) {
       result.readError = r.error;
       break;

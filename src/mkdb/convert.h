@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/break_flag.h"
 #include "console/byte_sink.h"
 #include "namedb/byte_source.h"
 
@@ -21,16 +22,20 @@ struct ConvertStats {
 
 struct ConvertResult {
   ConvertStats stats;
-  int readError = 0;  // errno when the input could not be read to its end
+  int readError = 0;     // errno when the input could not be read to its end
+  bool stopped = false;  // a stop request ended the reading early
 };
 
 // Lines longer than this are reported as malformed; the input is read in blocks, so memory
 // stays bounded whatever the input holds.
 inline constexpr std::size_t kMaxIdsLine = 4096;
 
-// Each malformed line is handed to `warn` with its line number, then skipped.
+// Each malformed line is handed to `warn` with its line number, then skipped. A read that a
+// signal interrupts is repeated, unless `stop` has a request pending: then the conversion
+// ends where it is.
 ConvertResult convertPciIds(ByteSource& input, ByteSink& output,
-                            const std::function<void(std::size_t, std::string_view)>& warn);
+                            const std::function<void(std::size_t, std::string_view)>& warn,
+                            const BreakFlag* stop = nullptr);
 
 std::string summary(const ConvertStats& stats);
 

@@ -13,6 +13,7 @@
 #include "console/fd_sink.h"
 #include "mkdb/convert.h"
 #include "mkdb/replacing_file.h"
+#include "mkdb/stop_signals.h"
 #include "namedb/database_file.h"
 
 namespace {
@@ -49,6 +50,8 @@ std::string errorText(int error) {
 
 int main(int argc, char** argv) {
   using namespace tovrime;
+  // Ctrl+C, kill or a closed terminal while the input is read: the temporary file goes first.
+  const mkdb::StopSignals stop;
   std::optional<std::string> output;
   std::vector<std::string> inputs;
   bool optionsEnded = false;
@@ -114,11 +117,17 @@ int main(int argc, char** argv) {
     }
   }
   FdSink sink(file ? file->fd() : STDOUT_FILENO);
-  const mkdb::ConvertResult result =
-      mkdb::convertPciIds(input, sink, [&](std::size_t line, std::string_view reason) {
+  const mkdb::ConvertResult result = mkdb::convertPciIds(
+      input, sink,
+      [&](std::size_t line, std::string_view reason) {
         std::fprintf(stderr, "tovrime-mkdb: %s:%zu: %.*s; line skipped\n", inputPath.c_str(), line,
                      static_cast<int>(reason.size()), reason.data());
-      });
+      },
+      &stop);
+  if (result.stopped || stop.pending()) {
+    file.reset();  // removes the temporary file; the old database stays as it was
+    mkdb::endBySignal(stop.signal());
+  }
   if (result.readError != 0) {
     return fail("cannot read " + inputPath + ": " + errorText(result.readError));
   }
