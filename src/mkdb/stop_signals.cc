@@ -35,7 +35,7 @@ bool StopSignals::pending() const {
   return stopSignal != 0;
 }
 
-int StopSignals::signal() const {
+int StopSignals::signal() {
   return stopSignal;
 }
 

@@ -14,7 +14,7 @@ class StopSignals final : public BreakFlag {
   [[nodiscard]] bool pending() const override;
   void acknowledge() override {}
   // The signal that came first.
-  [[nodiscard]] int signal() const;
+  [[nodiscard]] static int signal();
 };
 
 // Ends the process by `signal`, with its default action, as if no handler had been installed.

@@ -11,6 +11,13 @@ namespace {
 // Bytes 09h-0Bh of the header: programming interface, sub-class, base class.
 constexpr std::uint16_t kClassCodeOffset = 9;
 
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).append("/").append(name);
+  return path;
+}
+
 }  // namespace
 
 std::optional<PciAddress> parseProcBusName(std::string_view name) {
@@ -49,13 +56,13 @@ std::optional<ProcBus> ProcBus::open(const std::string& root) {
   std::vector<FunctionList::Entry> entries;
   for (const std::string& busName : *buses) {
     const auto bus = parseProcBusName(busName);
-    const auto files = bus ? listDirectory(root + "/" + busName) : std::nullopt;
+    const auto files = bus ? listDirectory(joinPath(root, busName)) : std::nullopt;
     if (!files) {
       continue;
     }
     for (const std::string& fileName : *files) {
       if (const auto address = parseProcFunctionName(*bus, fileName)) {
-        entries.emplace_back(*address, busName + "/" + fileName);
+        entries.emplace_back(*address, joinPath(busName, fileName));
       }
     }
   }
