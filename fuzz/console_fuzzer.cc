@@ -3,7 +3,8 @@
 // Input: width selector (1 byte), then operations: 0 string item (length byte, bytes),
 // 1 numeric item (2 bytes), 2 line end, 3 error report (2 bytes). Properties: no row holds
 // more than W glyphs; no byte below 20h but the line end is written; an item of at most W
-// characters is never split over two rows.
+// characters is never split over two rows. The console writes a row at a time; it is flushed after
+// each operation here, so that each item's own glyphs can be told apart in the output.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t i = 1;
   while (i < size) {
     const std::uint8_t op = data[i++] % 4;
+    console.flush();
     const std::size_t before = sink.text.size();
     if (op == 0 && i < size) {
       const std::size_t wanted = data[i++];
@@ -70,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view item(reinterpret_cast<const char*>(data) + i, n);
       i += n;
       console.printString(item);
+      console.flush();
       if (n > 0 && n <= static_cast<std::size_t>(width)) {
         std::string_view written = std::string_view(sink.text).substr(before);
         if (written.starts_with('\n')) {

@@ -40,11 +40,12 @@ class Console {
   // anything not yet written goes out.
   void finish();
 
+  // Hands the row built so far to the sink, without ending it.
+  void flush();
+
  private:
   void placeItem(std::string_view text);
   void writeCharacters(std::string_view text);
-  // Hands the row built so far to the sink.
-  void flush();
 
   ByteSink& sink_;
   BreakFlag& break_;
