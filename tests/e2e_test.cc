@@ -295,6 +295,20 @@ TEST(EndToEndTest, ThisMachinesBusReadsTheSameFromProcAsFromSysfs) {
   EXPECT_EQ(proc.exitCode, sysfs.exitCode);
 }
 
+// Reads the child's output until `what` has come.
+std::string readUntil(const test::ChildProcess& child, std::string_view what) {
+  std::string out;
+  while (out.find(what) == std::string::npos) {
+    char buffer[256];
+    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {
   REQUIRE_MOUNT_NAMESPACE();
   TempDir dir;
@@ -310,13 +324,8 @@ TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {
 
   const test::ChildProcess child = test::startProcess(onBus(dir.path() / "devices"), dir.path());
   // Wait until the location report is out, so the scan is under way.
-  std::string out;
-  while (out.find("Function:") == std::string::npos) {
-    char buffer[256];
-    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  const std::string out = readUntil(child, "Function:");
+  ASSERT_NE(out.find("Function:"), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   // unshare and sh exec the program in place: the child is the program itself by now.
   ASSERT_EQ(::kill(child.pid, SIGINT), 0);
@@ -328,20 +337,6 @@ TEST(EndToEndTest, CtrlCDuringTheScanEndsTheRunAsInterrupted) {
   const ProcessResult r = test::finishProcess(child);
   EXPECT_EQ(out + r.out, locationReport(0, 3, 0));
   EXPECT_EQ(r.termSignal, SIGINT) << "exit " << r.exitCode;
-}
-
-// Reads the child's output until `what` has come.
-std::string readUntil(const test::ChildProcess& child, std::string_view what) {
-  std::string out;
-  while (out.find(what) == std::string::npos) {
-    char buffer[256];
-    const ssize_t n = ::read(child.out, buffer, sizeof buffer);
-    if (n <= 0) {
-      break;
-    }
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
 }
 
 TEST(EndToEndTest, AFifoDatabaseWaitsForItsWriterAndCtrlCEndsTheWait) {

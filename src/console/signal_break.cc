@@ -17,19 +17,22 @@ extern "C" void onInterrupt(int /*signal*/) {
 
 }  // namespace
 
-SignalBreakFlag::SignalBreakFlag() {
-  // A program started with SIGINT ignored (in the background of a script) keeps it so.
+void catchSignal(int signal, SignalHandler handler) {
   struct sigaction old {};
-  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+  if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
     return;
   }
   struct sigaction action {};
-  action.sa_handler = onInterrupt;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: an open or read that waits (a FIFO whose writer is slow or never comes)
-  // returns EINTR, so the break can be acted on at once.
   action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(signal, &action, nullptr);
+}
+
+SignalBreakFlag::SignalBreakFlag() {
+  // An open or read that waits (a FIFO whose writer is slow or never comes) returns EINTR, so
+  // the break can be acted on at once.
+  catchSignal(SIGINT, onInterrupt);
 }
 
 bool SignalBreakFlag::pending() const {

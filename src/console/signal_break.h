@@ -14,6 +14,15 @@ class SignalBreakFlag final : public BreakFlag {
   void acknowledge() override;
 };
 
+extern "C" {
+using SignalHandler = void (*)(int);
+}
+
+// Installs `handler` for `signal` without SA_RESTART, so that a system call waiting when the
+// signal comes returns EINTR. A signal the program was started with ignored (in the background
+// of a script) stays ignored.
+void catchSignal(int signal, SignalHandler handler);
+
 // Ends the process the way a Unix program ends on Ctrl+C, so that the calling shell and any
 // loop around it see an interrupted program.
 [[noreturn]] void endAsInterrupted();

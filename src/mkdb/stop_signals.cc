@@ -1,5 +1,7 @@
 #include "mkdb/stop_signals.h"
 
+#include "console/signal_break.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
@@ -18,16 +20,9 @@ extern "C" void onStopSignal(int signal) {
 }  // namespace
 
 StopSignals::StopSignals() {
+  // A read waiting on a slow input returns EINTR when one comes.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a read waiting on a slow input returns
-    ::sigaction(signal, &action, nullptr);
+    catchSignal(signal, onStopSignal);
   }
 }
 
