@@ -242,6 +242,10 @@ TEST(EndToEndTest, AHostWithoutPciSaysSoInOneLine) {
        kBinary},
       cwd.path());
   EXPECT_EQ(r.out, kMissing) << r.err;
+  EXPECT_EQ(r.err,
+            "tovrime: cannot read the PCI bus from /sys/bus/pci/devices (No such file or "
+            "directory) or /proc/bus/pci (No such file or directory): sysfs must be mounted on "
+            "/sys, or proc on /proc\n");
   EXPECT_EQ(r.exitCode, 1);
 }
 
@@ -389,6 +393,96 @@ TEST(EndToEndTest, AFifoDatabaseWaitsForItsWriterAndCtrlCEndsTheWait) {
   EXPECT_LT(took, std::chrono::seconds(2));
 }
 
+// Everything under `dir` open to every user, for runs as another user than root.
+void openToEveryone(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    fs::permissions(
+        e.path(),
+        e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+        fs::perm_options::add);
+  }
+}
+
+// The program as user 65534, from a copy that user can reach, in a private mount namespace
+// where `mounts` has run first.
+std::vector<std::string> asNobody(const std::filesystem::path& copyDir, const std::string& mounts) {
+  const auto program = copyDir / "tovrime";
+  std::filesystem::copy_file(kBinary, program, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(program, std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  return {"unshare",
+          "--mount",
+          "sh",
+          "-c",
+          mounts + " && exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\"",
+          program.string()};
+}
+
+TEST(EndToEndTest, AClassCodeThatCannotBeReadFailsTheSearchWhereItIs) {
+  REQUIRE_MOUNT_NAMESPACE();
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to take another user's part";
+  }
+  namespace fs = std::filesystem;
+  const std::string failed = kMissing + "Error reading PCI class code:  136 \n";
+  const std::string realtek = "v 10ec Realtek\r\nd 10ec8168 RTL8111/8168\r\n";
+  const std::string realtekReport = "PCI vendor: 10EC = Realtek\nPCI device: 8168 = RTL8111/8168\n";
+  struct Case {
+    const char* name;
+    bool proc;               // else sysfs
+    const char* unreadable;  // mode 0000 (a class file) or 0311 (a /proc bus directory)
+    std::string out;
+    std::string err;  // DIR stands for the fixture's root
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"sysfs: an unreadable class file before the adapters", false, "0000:00:03.0/class", failed,
+       "tovrime: cannot read the class code of 0000:00:03.0 (/sys/bus/pci/devices/0000:00:03.0/"
+       "class): Permission denied\n",
+       1},
+      {"sysfs: an unreadable class file after the adapter", false, "0000:00:06.0/class",
+       locationReport(0, 5, 0) + realtekReport, "", 0},
+      {"proc: a bus directory that can be searched but not listed", true, "01", failed,
+       "tovrime: cannot list the functions of bus 0000:01 (/proc/bus/pci/01): Permission "
+       "denied\n",
+       1},
+      {"proc: an unreadable function file", true, "00/03.0", failed,
+       "tovrime: cannot read the class code of 0000:00:03.0 (/proc/bus/pci/00/03.0): Permission "
+       "denied\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto bus = dir.path() / "bus";
+    if (c.proc) {
+      test::makeProcTree(bus, {{.path = "00/00.0", .classCode = 0x060000},
+                               {.path = "00/03.0", .classCode = 0x030000},
+                               {.path = "01/00.0", .vendorId = 0x8086, .deviceId = 0x10D3},
+                               {.path = "02/00.0", .vendorId = 0x10EC, .deviceId = 0x8168}});
+    } else {
+      test::makeSysfsTree(bus, {{.name = "0000:00:00.0", .classText = "0x060000\n"},
+                                {.name = "0000:00:03.0", .classText = "0x030000\n"},
+                                {.name = "0000:00:05.0", .vendorId = 0x10EC, .deviceId = 0x8168},
+                                {.name = "0000:00:06.0", .vendorId = 0x8086, .deviceId = 0x100E}});
+    }
+    fs::create_directory(dir.path() / "cwd");
+    writeFile(dir.path() / "cwd" / "pci.dbn", realtek);
+    openToEveryone(dir.path());
+    const bool busDirectory = c.proc && std::string_view(c.unreadable) == "01";
+    fs::permissions(bus / c.unreadable, static_cast<fs::perms>(busDirectory ? 0311 : 0));
+    const std::string mounts = c.proc
+                                   ? "mount -t tmpfs none /sys/bus/pci && mount --bind \"" +
+                                         bus.string() + "\" /proc/bus/pci"
+                                   : "mount --bind \"" + bus.string() + "\" /sys/bus/pci/devices";
+    const ProcessResult r = runProcess(asNobody(dir.path(), mounts), dir.path() / "cwd");
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+  }
+}
+
 TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {
   TempDir cwd;
   const ProcessResult full =
@@ -491,6 +585,72 @@ TEST(MkdbEndToEndTest, DoubleDashEndsTheOptions) {
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_EQ(help.out, "");
   EXPECT_EQ(readText(cwd.path() / "out.dbn"), reference.out);
+}
+
+std::vector<std::string> directoryNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
+  TempDir cwd;
+  // An input large enough for the conversion to need memory beyond its start.
+  std::string ids;
+  for (int vendor = 0; vendor < 3000; ++vendor) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%04x  Vendor number %d with a long enough name\n", vendor,
+                  vendor);
+    ids += line;
+  }
+  writeFile(cwd.path() / "pci.ids", ids);
+  const ProcessResult reference = runProcess({kMkdb, "pci.ids"}, cwd.path());
+  ASSERT_EQ(reference.exitCode, 0);
+  int outOfMemory = 0;
+  int whole = 0;
+  // From limits under which the program cannot start to ones it runs to the end under, by
+  // 16 KiB: every limit either gives the whole database or fails cleanly. The window where
+  // the temporary file exists and memory then runs out is only a few steps wide.
+  for (int kib = 1024; kib <= 16384 && whole < 4; kib += 16) {
+    writeFile(cwd.path() / "pci.dbn", "old database\r\n");
+    const ProcessResult r =
+        runProcess({"sh", "-c", "ulimit -v \"$1\" && exec \"$2\" -o pci.dbn pci.ids", "sh",
+                    std::to_string(kib), kMkdb},
+                   cwd.path());
+    const std::string what = "ulimit -v " + std::to_string(kib) + ": " + r.err;
+    EXPECT_EQ(r.termSignal, 0) << what;
+    if (r.exitCode == 0) {
+      ++whole;
+      EXPECT_EQ(readText(cwd.path() / "pci.dbn"), reference.out) << what;
+    } else {
+      EXPECT_EQ(readText(cwd.path() / "pci.dbn"), "old database\r\n") << what;
+      if (r.err == "tovrime-mkdb: out of memory\n") {
+        EXPECT_EQ(r.exitCode, 1) << what;
+        ++outOfMemory;
+      }
+    }
+    EXPECT_EQ(directoryNames(cwd.path()), (std::vector<std::string>{"pci.dbn", "pci.ids"})) << what;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit ran the program out of memory";
+  EXPECT_GT(whole, 0) << "no limit let the program finish";
+}
+
+TEST(MkdbEndToEndTest, ClosedStandardStreamsNeverTakeTheDatabasesPlace) {
+  TempDir cwd;
+  // A malformed line makes a warning on stderr.
+  writeFile(cwd.path() / "pci.ids", "8086  Intel Corporation\nnot a line of pci.ids\n");
+  for (const char* closing : {"0<&- 2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-", "2>&-"}) {
+    writeFile(cwd.path() / "pci.dbn", "old database\r\n");
+    const ProcessResult r = runProcess(
+        {"sh", "-c", std::string("exec \"$0\" -o pci.dbn pci.ids ") + closing, kMkdb}, cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << closing;
+    EXPECT_EQ(readText(cwd.path() / "pci.dbn"), "v 8086 Intel Corporation\r\n") << closing;
+    EXPECT_EQ(directoryNames(cwd.path()), (std::vector<std::string>{"pci.dbn", "pci.ids"}))
+        << closing;
+  }
 }
 
 TEST(MkdbEndToEndTest, ASignalWhileReadingRemovesTheTemporaryFile) {

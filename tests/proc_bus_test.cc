@@ -64,20 +64,64 @@ TEST(ProcBusTest, ListsFunctionsInAddressOrderWithTheirClassCodes) {
                                {.path = "zz/00.0"},
                            });
   test::writeFile(dir.path() / "03", "a file, not a bus directory");
-  auto bus = ProcBus::open(dir.path().string());
+  test::RecordingDiagnostics log;
+  auto bus = ProcBus::open(dir.path().string(), log);
   ASSERT_TRUE(bus.has_value());
   const std::vector<PciAddress> order(bus->addresses().begin(), bus->addresses().end());
   const std::vector<PciAddress> expected = {{0, 0, 3, 0},  {0, 0, 3, 1}, {0, 0, 4, 0}, {0, 0, 5, 0},
                                             {0, 0, 31, 6}, {0, 2, 0, 0}, {1, 0, 0, 0}};
   ASSERT_EQ(order, expected);
-  std::vector<std::optional<std::uint32_t>> classes;
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  std::vector<ClassCodeRead> classes;
+  for (std::size_t i = 0; i <= order.size(); ++i) {
     classes.push_back(bus->classCode(i));
   }
   // Byte 0Bh is the base class, 0Ah the sub-class, 09h the programming interface.
-  const std::vector<std::optional<std::uint32_t>> expectedClasses = {
-      0x060400, 0x010802, std::nullopt, 0x030000, 0x020000, 0x020000, 0x020000};
+  const auto known = ClassCodeRead::known;
+  const std::vector<ClassCodeRead> expectedClasses = {
+      known(0x060400), known(0x010802), ClassCodeRead::unknown(), known(0x030000), known(0x020000),
+      known(0x020000), known(0x020000), ClassCodeRead::gone()};  // one past the listing
   EXPECT_EQ(classes, expectedClasses);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "cannot read the class code of 0000:00:04.0 (" + dir.path().string() +
+                           "/00/04.0): the file ends before the bytes asked for"}));
+}
+
+TEST(ProcBusTest, ABusDirectoryThatCannotBeListedStopsTheSearchWhereItsBusIs) {
+  // Root lists a directory of any mode, so the unlistable bus here is a link to itself; mode
+  // 0311 runs end to end as another user.
+  TempDir dir;
+  makeProcTree(dir.path(), {{.path = "00/01.0", .classCode = 0x060000},
+                            {.path = "02/00.0", .vendorId = 0x10EC}});
+  std::filesystem::create_symlink("01", dir.path() / "01");
+  struct Case {
+    const char* name;
+    std::uint32_t class0001;  // of 00/01.0: before bus 01 in the order
+    bool carry;
+  };
+  const Case cases[] = {{"a bridge before the unlisted bus", 0x060000, true},
+                        {"an adapter before the unlisted bus", 0x020000, false}};
+  for (const Case& c : cases) {
+    makeProcTree(dir.path(), {{.path = "00/01.0", .classCode = c.class0001}});
+    test::RecordingDiagnostics log;
+    auto bus = ProcBus::open(dir.path().string(), log);
+    ASSERT_TRUE(bus.has_value());
+    PciBiosService service(*bus);
+    InterruptVectorTable vectors;
+    vectors.install(kPciBiosInterrupt, service);
+    Probe probe(vectors);
+    const SearchResult s = probe.findClassCode();
+    EXPECT_EQ(s.carry, c.carry) << c.name;
+    if (c.carry) {
+      EXPECT_EQ(s.status, 0x88) << c.name;
+      EXPECT_EQ(log.lines, (std::vector<std::string>{"cannot list the functions of bus 0000:01 (" +
+                                                     dir.path().string() +
+                                                     "/01): Too many levels of symbolic links"}))
+          << c.name;
+    } else {
+      EXPECT_EQ(s.locationWord, 0x0008) << c.name;
+      EXPECT_TRUE(log.lines.empty()) << c.name;
+    }
+  }
 }
 
 TEST(ProcBusTest, ServiceFindsAndReadsThroughTheConfigurationFiles) {
@@ -89,7 +133,8 @@ TEST(ProcBusTest, ServiceFindsAndReadsThroughTheConfigurationFiles) {
                    {.path = "00/19.0", .vendorId = 0x8086, .deviceId = 0x15B8},
                    {.path = "0001:00/03.0", .vendorId = 0x8086, .deviceId = 0x10D3},
                });
-  auto bus = ProcBus::open(dir.path().string());
+  test::RecordingDiagnostics log;
+  auto bus = ProcBus::open(dir.path().string(), log);
   ASSERT_TRUE(bus.has_value());
   PciBiosService service(*bus);
   InterruptVectorTable vectors;
@@ -124,25 +169,31 @@ TEST(ProcBusTest, HostBusPrefersSysfsThenProcThenNone) {
   makeProcTree(proc, {{.path = "00/03.0", .vendorId = 0x1AF4, .deviceId = 0x1041}});
   const auto absent = (dir.path() / "absent").string();
 
-  const auto fromProc = openHostBus(absent, proc.string());
+  test::RecordingDiagnostics log;
+  const auto fromProc = openHostBus(log, absent, proc.string());
   ASSERT_NE(fromProc, nullptr);
   EXPECT_EQ(fromProc->addresses().size(), 1U);
   EXPECT_EQ(fromProc->readConfigWord(PciAddress{0, 0, 3, 0}, 2), 0x1041);
 
   // An empty sysfs is a machine without PCI functions, not a reason to look elsewhere.
   std::filesystem::create_directory(sysfs);
-  const auto fromEmptySysfs = openHostBus(sysfs.string(), proc.string());
+  const auto fromEmptySysfs = openHostBus(log, sysfs.string(), proc.string());
   ASSERT_NE(fromEmptySysfs, nullptr);
   EXPECT_TRUE(fromEmptySysfs->addresses().empty());
 
   test::makeSysfsTree(sysfs, {{.name = "0000:00:04.0", .vendorId = 0x8086, .deviceId = 0x100E}});
-  const auto fromSysfs = openHostBus(sysfs.string(), proc.string());
+  const auto fromSysfs = openHostBus(log, sysfs.string(), proc.string());
   ASSERT_NE(fromSysfs, nullptr);
   EXPECT_EQ(fromSysfs->readConfigWord(PciAddress{0, 0, 4, 0}, 2), 0x100E);
+  EXPECT_TRUE(log.lines.empty());
 
-  test::writeFile(dir.path() / "file", "");
-  EXPECT_EQ(openHostBus(absent, absent), nullptr);
-  EXPECT_EQ(openHostBus((dir.path() / "file").string(), (dir.path() / "file").string()), nullptr);
+  const auto file = (dir.path() / "file").string();
+  test::writeFile(file, "");
+  EXPECT_EQ(openHostBus(log, absent, file), nullptr);
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "cannot read the PCI bus from " + absent + " (No such file or directory) or " +
+                file + " (Not a directory): sysfs must be mounted on /sys, or proc on /proc"}));
 }
 
 }  // namespace

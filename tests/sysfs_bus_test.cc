@@ -43,11 +43,12 @@ TEST(SysfsBusTest, ParsesAddressesAndClassFiles) {
 struct Machine {
   explicit Machine(const std::vector<FixtureFunction>& functions) {
     makeSysfsTree(dir.path() / "devices", functions);
-    bus = SysfsBus::open((dir.path() / "devices").string());
+    bus = SysfsBus::open((dir.path() / "devices").string(), log);
     service.emplace(*bus);
     vectors.install(kPciBiosInterrupt, *service);
   }
   TempDir dir;
+  test::RecordingDiagnostics log;
   std::optional<SysfsBus> bus;
   std::optional<PciBiosService> service;
   InterruptVectorTable vectors;
@@ -68,13 +69,19 @@ TEST(SysfsBusTest, ListsFunctionsInAddressOrderSkippingNamesItCannotParse) {
   const std::vector<PciAddress> expected = {{0, 0, 2, 0},  {0, 0, 3, 0}, {0, 0, 3, 1},
                                             {0, 0, 31, 6}, {0, 2, 0, 0}, {1, 0, 0, 0}};
   EXPECT_EQ(order, expected);
-  std::vector<std::optional<std::uint32_t>> classes;
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  std::vector<ClassCodeRead> classes;
+  for (std::size_t i = 0; i <= order.size(); ++i) {
     classes.push_back(m.bus->classCode(i));
   }
-  const std::vector<std::optional<std::uint32_t>> expectedClasses = {
-      std::nullopt, 0x030000, 0x020000, 0x020000, 0x020000, 0x020000};
+  const auto known = ClassCodeRead::known;
+  const std::vector<ClassCodeRead>
+      expectedClasses = {ClassCodeRead::unknown(), known(0x030000), known(0x020000),
+                         known(0x020000),          known(0x020000), known(0x020000),
+                         ClassCodeRead::gone()};  // one past the listing: nothing is read there
   EXPECT_EQ(classes, expectedClasses);
+  const std::string path = (m.dir.path() / "devices" / "0000:00:02.0" / "class").string();
+  EXPECT_EQ(m.log.lines, (std::vector<std::string>{"cannot read the class code of 0000:00:02.0 (" +
+                                                   path + "): not a class code"}));
 }
 
 TEST(SysfsBusTest, ServiceAnswersThePciBiosContract) {
@@ -134,14 +141,19 @@ TEST(SysfsBusTest, ServiceAnswersThePciBiosContract) {
   EXPECT_TRUE(call(0xB109, 0, 0x00C8, 0, 64));
 }
 
-TEST(SysfsBusTest, TheSearchReadsClassCodesOnlyUpToItsHit) {
+TEST(SysfsBusTest, TheSearchReadsClassCodesOnlyUpToItsHitOrAnUnknownOne) {
   // A bus that records which class codes were asked for.
   class RecordingBus final : public PciBus {
    public:
+    explicit RecordingBus(std::vector<ClassCodeRead> classes) : classes_(std::move(classes)) {
+      for (std::size_t i = 0; i < classes_.size(); ++i) {
+        addresses_.push_back({0, 0, static_cast<std::uint8_t>(i), 0});
+      }
+    }
     [[nodiscard]] std::span<const PciAddress> addresses() const override { return addresses_; }
-    std::optional<std::uint32_t> classCode(std::size_t index) override {
+    ClassCodeRead classCode(std::size_t index) override {
       asked.push_back(index);
-      return classes_[index];
+      return index < classes_.size() ? classes_[index] : ClassCodeRead::known(0x020000);
     }
     std::optional<std::uint16_t> readConfigWord(const PciAddress& /*address*/,
                                                 std::uint16_t /*offset*/) override {
@@ -150,20 +162,62 @@ TEST(SysfsBusTest, TheSearchReadsClassCodesOnlyUpToItsHit) {
     std::vector<std::size_t> asked;
 
    private:
-    std::vector<PciAddress> addresses_{
-        {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}, {0, 0, 4, 0}};
-    std::vector<std::optional<std::uint32_t>> classes_{0x060000, std::nullopt, 0x020000, 0x020000,
-                                                       0x020000};
+    std::vector<PciAddress> addresses_;
+    std::vector<ClassCodeRead> classes_;
   };
-  RecordingBus bus;
-  PciBiosService service(bus);
-  InterruptVectorTable vectors;
-  vectors.install(kPciBiosInterrupt, service);
-  Probe probe(vectors);
-  const SearchResult s = probe.findClassCode();
-  ASSERT_FALSE(s.carry);
-  EXPECT_EQ(s.locationWord, 0x0010);  // 00:02.0, after a function with no class code
-  EXPECT_EQ(bus.asked, (std::vector<std::size_t>{0, 1, 2}));
+  const auto known = ClassCodeRead::known;
+  const ClassCodeRead gone = ClassCodeRead::gone();
+  const ClassCodeRead unknown = ClassCodeRead::unknown();
+  struct Case {
+    const char* name;
+    std::vector<ClassCodeRead> classes;
+    bool carry;
+    std::uint8_t status;
+    std::uint16_t location;
+    std::vector<std::size_t> asked;
+  };
+  const Case cases[] = {
+      {"a hit after a function that went away",
+       {known(0x060000), gone, known(0x020000), known(0x020000), known(0x020000)},
+       false,
+       0,
+       0x0010,
+       {0, 1, 2}},
+      {"an unknown class code before any hit stops the search",
+       {known(0x060000), unknown, known(0x020000)},
+       true,
+       0x88,
+       0,
+       {0, 1}},
+      {"a hit before an unknown class code stands",
+       {known(0x020000), unknown},
+       false,
+       0,
+       0x0000,
+       {0}},
+      // Asking one past the listing would find the recording bus's Ethernet function there.
+      {"no hit in the listing, and nothing asked beyond it",
+       {known(0x060000), gone, known(0x030000)},
+       true,
+       0x86,
+       0,
+       {0, 1, 2}},
+      {"an empty bus", {}, true, 0x86, 0, {}},
+  };
+  for (const Case& c : cases) {
+    RecordingBus bus(c.classes);
+    PciBiosService service(bus);
+    InterruptVectorTable vectors;
+    vectors.install(kPciBiosInterrupt, service);
+    Probe probe(vectors);
+    const SearchResult s = probe.findClassCode();
+    EXPECT_EQ(s.carry, c.carry) << c.name;
+    EXPECT_EQ(s.status, c.status) << c.name;
+    if (!c.carry) {
+      EXPECT_EQ(s.locationWord, c.location) << c.name;
+    }
+    EXPECT_EQ(bus.asked, c.asked) << c.name;
+  }
 }
 
 TEST(SysfsBusTest, ReadsComeFromTheDomainOfTheLastSearch) {
@@ -190,15 +244,69 @@ TEST(SysfsBusTest, MissingOrShortConfigFailsTheRead) {
   EXPECT_EQ(r.word, 0x1AF4);
   EXPECT_TRUE(probe.readConfigWord(0x0018, 2).carry);
   EXPECT_TRUE(probe.readConfigWord(0x0020, 0).carry);
+  EXPECT_TRUE(probe.readConfigWord(0x0028, 0).carry);  // not listed: nothing is opened
+  const std::string devices = (m.dir.path() / "devices").string();
+  EXPECT_EQ(m.log.lines, (std::vector<std::string>{
+                             "cannot read the configuration space of 0000:00:03.0 (" + devices +
+                                 "/0000:00:03.0/config): the file ends before the bytes asked for",
+                             "cannot read the configuration space of 0000:00:04.0 (" + devices +
+                                 "/0000:00:04.0/config): No such file or directory"}));
+}
+
+TEST(SysfsBusTest, AClassFileThatCannotBeReadStopsTheSearchOneThatIsGoneDoesNot) {
+  // Root reads a file of mode 0000, so the unreadable class file here is a directory; the
+  // mode-0000 case runs end to end as another user.
+  struct Case {
+    const char* name;
+    bool classIsDirectory;  // else the class file is missing
+    bool carry;
+    std::uint8_t status;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"unreadable",
+       true,
+       true,
+       0x88,
+       {"cannot read the class code of 0000:00:03.0 (DEVICES/0000:00:03.0/class): Is a "
+        "directory"}},
+      {"gone", false, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Machine m({
+        {.name = "0000:00:00.0", .classText = "0x060000\n"},
+        {.name = "0000:00:03.0", .classText = "0x020000\n", .vendorId = 0x8086},
+        {.name = "0000:00:05.0", .classText = "0x020000\n", .vendorId = 0x10EC},
+    });
+    const auto classFile = m.dir.path() / "devices" / "0000:00:03.0" / "class";
+    std::filesystem::remove(classFile);
+    if (c.classIsDirectory) {
+      std::filesystem::create_directory(classFile);
+    }
+    Probe probe(m.vectors);
+    const SearchResult s = probe.findClassCode();
+    EXPECT_EQ(s.carry, c.carry) << c.name;
+    EXPECT_EQ(s.status, c.status) << c.name;
+    if (!s.carry) {
+      EXPECT_EQ(s.locationWord, 0x0028) << c.name;  // 00:05.0, the next adapter
+    }
+    std::vector<std::string> expected;
+    for (std::string line : c.log) {
+      line.replace(line.find("DEVICES"), 7, (m.dir.path() / "devices").string());
+      expected.push_back(line);
+    }
+    EXPECT_EQ(m.log.lines, expected) << c.name;
+  }
 }
 
 TEST(SysfsBusTest, NoDirectoryMeansNoBus) {
   TempDir dir;
-  EXPECT_FALSE(SysfsBus::open((dir.path() / "absent").string()).has_value());
+  test::RecordingDiagnostics log;
+  EXPECT_FALSE(SysfsBus::open((dir.path() / "absent").string(), log).has_value());
   test::writeFile(dir.path() / "file", "");
-  EXPECT_FALSE(SysfsBus::open((dir.path() / "file").string()).has_value());
+  EXPECT_FALSE(SysfsBus::open((dir.path() / "file").string(), log).has_value());
   // An empty bus is a bus: the search then says 86h.
-  ASSERT_TRUE(SysfsBus::open(dir.path().string()).has_value());
+  ASSERT_TRUE(SysfsBus::open(dir.path().string(), log).has_value());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/break_flag.h"
 #include "console/byte_sink.h"
 #include "namedb/byte_source.h"
+#include "platform/diagnostics.h"
 
 namespace tovrime::test {
 
@@ -57,6 +58,12 @@ class StringSink final : public ByteSink {
  public:
   void write(std::string_view bytes) override { text += bytes; }
   std::string text;
+};
+
+class RecordingDiagnostics final : public Diagnostics {
+ public:
+  void report(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
 };
 
 class FakeBreak final : public BreakFlag {

@@ -11,6 +11,7 @@
 #include "console/fd_sink.h"
 #include "console/signal_break.h"
 #include "namedb/database_file.h"
+#include "platform/diagnostics.h"
 #include "probe/host_bus.h"
 #include "probe/pci_bios_service.h"
 
@@ -24,7 +25,8 @@ int main() {
 
   // Without a readable PCI bus, vector 1Ah stays empty, as on a machine without PCI BIOS.
   InterruptVectorTable vectors;
-  const std::unique_ptr<PciBus> bus = openHostBus();
+  StderrDiagnostics log("tovrime");
+  const std::unique_ptr<PciBus> bus = openHostBus(log);
   std::optional<PciBiosService> bios;
   if (bus) {
     vectors.install(kPciBiosInterrupt, bios.emplace(*bus));

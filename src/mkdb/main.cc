@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "mkdb/replacing_file.h"
 #include "mkdb/stop_signals.h"
 #include "namedb/database_file.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ constexpr std::string_view kUsage =
 
 constexpr const char* kDefaultInputs[] = {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"};
 
+// More than the runtime's emergency exception memory, and taken from the heap as that is (below
+// malloc's threshold for a mapping of its own).
+constexpr std::size_t kStartHeadroom = 96 * 1024;
+
 int fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "tovrime-mkdb: %s\n", message.c_str());
   return status;
@@ -46,9 +53,7 @@ std::string errorText(int error) {
   return std::strerror(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace tovrime;
   // Ctrl+C, kill or a closed terminal while the input is read: the temporary file goes first.
   const mkdb::StopSignals stop;
@@ -142,4 +147,30 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "tovrime-mkdb: %s\n", mkdb::summary(result.stats).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!tovrime::holdStandardStreamsOpen()) {
+    return 1;  // not even /dev/null: nowhere safe to say so
+  }
+  // The C++ runtime sets aside memory at start-up for throwing bad_alloc; with too little
+  // memory for that, a bad_alloc could not be thrown at all and the run would abort. A run
+  // with this little memory ends here, before it makes any file.
+  // (malloc, not a nothrow new: that one throws inside and catches.) The volatile keeps the
+  // compiler from dropping the pair.
+  void* volatile headroom = std::malloc(kStartHeadroom);
+  if (headroom == nullptr) {
+    std::fputs("tovrime-mkdb: out of memory\n", stderr);
+    return 1;
+  }
+  std::free(headroom);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The temporary file went with the unwinding; nothing here may allocate.
+    std::fputs("tovrime-mkdb: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -8,24 +8,26 @@
 
 namespace tovrime {
 
-std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
+DirectoryListing listDirectory(const std::string& path) {
+  DirectoryListing listing;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) {
-    return std::nullopt;
+    listing.error = errno;
+    return listing;
   }
-  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
       if (errno != 0) {
-        return std::nullopt;
+        listing.error = errno;
+        listing.names.clear();
       }
-      return names;
+      return listing;
     }
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") {
-      names.emplace_back(name);
+      listing.names.emplace_back(name);
     }
   }
 }

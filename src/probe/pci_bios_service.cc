@@ -36,7 +36,13 @@ void PciBiosService::findClassCode(Processor& cpu) {
   std::uint16_t index = cpu.si;
   const std::span<const PciAddress> addresses = bus_.addresses();
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (bus_.classCode(i) != classCode) {
+    const ClassCodeRead read = bus_.classCode(i);
+    if (read.outcome == ClassCodeRead::Outcome::kUnknown) {
+      // Passing over it could name a later function as the first of the class.
+      fail(cpu, kClassCodeUnreadable);
+      return;
+    }
+    if (read.outcome != ClassCodeRead::Outcome::kKnown || read.code != classCode) {
       continue;
     }
     if (index-- == 0) {

@@ -11,6 +11,10 @@ namespace tovrime {
 inline constexpr std::uint8_t kSuccessful = 0x00;
 inline constexpr std::uint8_t kFuncNotSupported = 0x81;
 inline constexpr std::uint8_t kBadRegisterNumber = 0x87;
+// A status no find function of the PCI BIOS returns (88h is SET_FAILED of the write
+// functions): the host could not show the class code of a function the search came to, so
+// whether it is the one asked for cannot be known.
+inline constexpr std::uint8_t kClassCodeUnreadable = 0x88;
 
 class PciBiosService final : public InterruptHandler {
  public:

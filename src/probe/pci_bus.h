@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovrime {
 
@@ -18,17 +19,36 @@ struct PciAddress {
   auto operator<=>(const PciAddress&) const = default;
 };
 
+// "0000:00:03.0", as Linux names a function.
+std::string pciAddressText(const PciAddress& address);
+
+// What the host said when asked for a listed function's class code.
+struct ClassCodeRead {
+  enum class Outcome {
+    kKnown,   // `code` holds it
+    kGone,    // no such function (any more): the search passes over it
+    kUnknown  // the function is there but its class code cannot be read: the search must stop
+  };
+  Outcome outcome = Outcome::kGone;
+  std::uint32_t code = 0;
+
+  static ClassCodeRead known(std::uint32_t code) { return {Outcome::kKnown, code}; }
+  static ClassCodeRead gone() { return {Outcome::kGone, 0}; }
+  static ClassCodeRead unknown() { return {Outcome::kUnknown, 0}; }
+  bool operator==(const ClassCodeRead&) const = default;
+};
+
 class PciBus {
  public:
   virtual ~PciBus() = default;
   // Every function the host lists, in ascending (domain, bus, device, function) order.
   [[nodiscard]] virtual std::span<const PciAddress> addresses() const = 0;
   // The class code (base class, sub-class, programming interface) of addresses()[index],
-  // read only when asked, so a search reads no further than its hit; nothing when the host
-  // cannot show it.
-  virtual std::optional<std::uint32_t> classCode(std::size_t index) = 0;
+  // read only when asked, so a search reads no further than its hit. An index outside the
+  // listing is gone. A backend says on its diagnostics why a class code is unknown.
+  virtual ClassCodeRead classCode(std::size_t index) = 0;
   // The little-endian word at an even offset of the function's configuration header;
-  // nothing when the host cannot read it.
+  // nothing when the host cannot read it or did not list the function.
   virtual std::optional<std::uint16_t> readConfigWord(const PciAddress& address,
                                                       std::uint16_t offset) = 0;
 };

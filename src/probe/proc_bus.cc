@@ -1,6 +1,7 @@
 #include "probe/proc_bus.h"
 
 #include <array>
+#include <cerrno>
 
 #include "platform/directory.h"
 #include "probe/hex_field.h"
@@ -48,43 +49,91 @@ std::optional<PciAddress> parseProcFunctionName(const PciAddress& on, std::strin
   return address;
 }
 
-std::optional<ProcBus> ProcBus::open(const std::string& root) {
-  const auto buses = listDirectory(root);
-  if (!buses) {
-    return std::nullopt;
-  }
+ProcBus::ProcBus(const std::string& root, const std::vector<std::string>& names, Diagnostics& log)
+    : log_(&log) {
   std::vector<FunctionList::Entry> entries;
-  for (const std::string& busName : *buses) {
+  for (const std::string& busName : names) {
     const auto bus = parseProcBusName(busName);
-    const auto files = bus ? listDirectory(joinPath(root, busName)) : std::nullopt;
-    if (!files) {
+    if (!bus) {
       continue;
     }
-    for (const std::string& fileName : *files) {
+    const DirectoryListing files = listDirectory(joinPath(root, busName));
+    if (files.error == ENOENT || files.error == ENOTDIR) {
+      continue;  // gone since the root was listed, or a file that is no bus directory
+    }
+    if (files.error != 0) {
+      // Its functions exist but cannot be known: a search must stop where they would be.
+      entries.emplace_back(*bus, busName);
+      unlistedBuses_.emplace_back(*bus, files.error);
+      continue;
+    }
+    for (const std::string& fileName : files.names) {
       if (const auto address = parseProcFunctionName(*bus, fileName)) {
         entries.emplace_back(*address, joinPath(busName, fileName));
       }
     }
   }
-  return ProcBus(FunctionList(root, std::move(entries)));
+  functions_ = FunctionList(root, std::move(entries));
 }
 
-std::optional<std::uint32_t> ProcBus::classCode(std::size_t index) {
-  std::array<unsigned char, 3> bytes{};
-  if (!config_.read(functions_.path(index), kClassCodeOffset, bytes)) {
+std::optional<ProcBus> ProcBus::open(const std::string& root, Diagnostics& log) {
+  const DirectoryListing buses = listDirectory(root);
+  if (buses.error != 0) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         bytes[0];
+  return ProcBus(root, buses.names, log);
+}
+
+int ProcBus::unlistedBusError(const PciAddress& address) const {
+  for (const auto& [bus, error] : unlistedBuses_) {
+    if (bus == address) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+ClassCodeRead ProcBus::classCode(std::size_t index) {
+  if (index >= functions_.addresses().size()) {
+    return ClassCodeRead::gone();
+  }
+  const PciAddress& address = functions_.addresses()[index];
+  const std::string path = functions_.path(index);
+  if (const int error = unlistedBusError(address); error != 0) {
+    std::string busText = pciAddressText(address);
+    busText.resize(busText.rfind(':'));  // "0000:01"
+    log_->report("cannot list the functions of bus " + busText + " (" + path +
+                 "): " + errorText(error));
+    return ClassCodeRead::unknown();
+  }
+  std::array<unsigned char, 3> bytes{};
+  const int failure = config_.read(path, kClassCodeOffset, bytes);
+  if (failure == ENOENT) {
+    return ClassCodeRead::gone();  // removed since the listing, as by hot-plug
+  }
+  if (failure != 0) {
+    log_->report("cannot read the class code of " + pciAddressText(address) + " (" + path +
+                 "): " + ConfigFile::failureText(failure));
+    return ClassCodeRead::unknown();
+  }
+  return ClassCodeRead::known(static_cast<std::uint32_t>(bytes[2]) << 16 |
+                              static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[0]);
 }
 
 std::optional<std::uint16_t> ProcBus::readConfigWord(const PciAddress& address,
                                                      std::uint16_t offset) {
   const auto index = functions_.find(address);
-  if (!index) {
+  if (!index || unlistedBusError(address) != 0) {
     return std::nullopt;
   }
-  return config_.readWord(functions_.path(*index), offset);
+  const std::string path = functions_.path(*index);
+  std::uint16_t word = 0;
+  if (const int failure = config_.readWord(path, offset, word); failure != 0) {
+    log_->report("cannot read the configuration space of " + pciAddressText(address) + " (" + path +
+                 "): " + ConfigFile::failureText(failure));
+    return std::nullopt;
+  }
+  return word;
 }
 
 }  // namespace tovrime

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/diagnostics.h"
 #include "probe/config_file.h"
 #include "probe/function_list.h"
 #include "probe/pci_bus.h"
@@ -21,23 +24,29 @@ std::optional<PciAddress> parseProcFunctionName(const PciAddress& on, std::strin
 
 class ProcBus final : public PciBus {
  public:
-  // Nothing when the root cannot be opened or read as a directory. Names that are not
-  // functions, the "devices" summary among them, are left out; a file too short to hold the
-  // class code has none.
-  static std::optional<ProcBus> open(const std::string& root);
+  // The functions in the bus directories among `names`, the listing of `root`. Names that are
+  // not functions, the "devices" summary among them, are left out. A bus directory that
+  // cannot be listed stands, at its bus's place in the order, for functions whose class codes
+  // are unknown. Faults are explained on `log`.
+  ProcBus(const std::string& root, const std::vector<std::string>& names, Diagnostics& log);
+  // Nothing when the root cannot be opened or read as a directory.
+  static std::optional<ProcBus> open(const std::string& root, Diagnostics& log);
 
   [[nodiscard]] std::span<const PciAddress> addresses() const override {
     return functions_.addresses();
   }
-  std::optional<std::uint32_t> classCode(std::size_t index) override;
+  ClassCodeRead classCode(std::size_t index) override;
   std::optional<std::uint16_t> readConfigWord(const PciAddress& address,
                                               std::uint16_t offset) override;
 
  private:
-  explicit ProcBus(FunctionList functions) : functions_(std::move(functions)) {}
+  // The errno of the listing when the entry at `address` stands for an unlisted bus, else 0.
+  [[nodiscard]] int unlistedBusError(const PciAddress& address) const;
 
-  FunctionList functions_;  // each with its configuration file
+  FunctionList functions_;                                 // each with its configuration file
+  std::vector<std::pair<PciAddress, int>> unlistedBuses_;  // function 00.0 of each, and why
   ConfigFile config_;
+  Diagnostics* log_;
 };
 
 }  // namespace tovrime

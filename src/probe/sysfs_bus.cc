@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <cerrno>
 
 #include "platform/directory.h"
 #include "platform/fd.h"
@@ -22,17 +23,23 @@ std::optional<std::string_view> takeUntil(std::string_view& text, char separator
   return head;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
+// The text of a small file, or the errno of the open or read that failed.
+struct SmallFile {
+  std::string text;
+  int error = 0;
+};
+
+SmallFile readSmallFile(const std::string& path) {
   const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
-    return std::nullopt;
+    return {{}, errno};
   }
   std::array<char, 64> buffer{};
   const ssize_t n = readRetrying(fd.get(), buffer.data(), buffer.size());
   if (n < 0) {
-    return std::nullopt;
+    return {{}, errno};
   }
-  return std::string(buffer.data(), static_cast<std::size_t>(n));
+  return {std::string(buffer.data(), static_cast<std::size_t>(n)), 0};
 }
 
 }  // namespace
@@ -69,24 +76,43 @@ std::optional<std::uint32_t> parseClassCode(std::string_view text) {
   return parseHex(text.substr(2), 6);
 }
 
-std::optional<SysfsBus> SysfsBus::open(const std::string& root) {
-  auto listing = listDirectory(root);
-  if (!listing) {
-    return std::nullopt;
-  }
+SysfsBus::SysfsBus(const std::string& root, std::vector<std::string> names, Diagnostics& log)
+    : log_(&log) {
   std::vector<FunctionList::Entry> entries;
-  entries.reserve(listing->size());
-  for (std::string& name : *listing) {
+  entries.reserve(names.size());
+  for (std::string& name : names) {
     if (const auto address = parsePciAddress(name)) {
       entries.emplace_back(*address, std::move(name));
     }
   }
-  return SysfsBus(FunctionList(root, std::move(entries)));
+  functions_ = FunctionList(root, std::move(entries));
 }
 
-std::optional<std::uint32_t> SysfsBus::classCode(std::size_t index) {
-  const auto text = readSmallFile(functions_.path(index) + "/class");
-  return text ? parseClassCode(*text) : std::nullopt;
+std::optional<SysfsBus> SysfsBus::open(const std::string& root, Diagnostics& log) {
+  DirectoryListing listing = listDirectory(root);
+  if (listing.error != 0) {
+    return std::nullopt;
+  }
+  return SysfsBus(root, std::move(listing.names), log);
+}
+
+ClassCodeRead SysfsBus::classCode(std::size_t index) {
+  if (index >= functions_.addresses().size()) {
+    return ClassCodeRead::gone();
+  }
+  const std::string path = functions_.path(index) + "/class";
+  const SmallFile file = readSmallFile(path);
+  if (file.error == ENOENT) {
+    return ClassCodeRead::gone();  // removed since the listing, as by hot-plug
+  }
+  const auto code = file.error == 0 ? parseClassCode(file.text) : std::nullopt;
+  if (code) {
+    return ClassCodeRead::known(*code);
+  }
+  log_->report("cannot read the class code of " + pciAddressText(functions_.addresses()[index]) +
+               " (" + path +
+               "): " + (file.error != 0 ? errorText(file.error) : std::string("not a class code")));
+  return ClassCodeRead::unknown();
 }
 
 std::optional<std::uint16_t> SysfsBus::readConfigWord(const PciAddress& address,
@@ -95,7 +121,14 @@ std::optional<std::uint16_t> SysfsBus::readConfigWord(const PciAddress& address,
   if (!index) {
     return std::nullopt;
   }
-  return config_.readWord(functions_.path(*index) + "/config", offset);
+  const std::string path = functions_.path(*index) + "/config";
+  std::uint16_t word = 0;
+  if (const int failure = config_.readWord(path, offset, word); failure != 0) {
+    log_->report("cannot read the configuration space of " + pciAddressText(address) + " (" + path +
+                 "): " + ConfigFile::failureText(failure));
+    return std::nullopt;
+  }
+  return word;
 }
 
 }  // namespace tovrime

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/diagnostics.h"
 #include "probe/config_file.h"
 #include "probe/function_list.h"
 #include "probe/pci_bus.h"
@@ -20,23 +22,23 @@ std::optional<std::uint32_t> parseClassCode(std::string_view text);
 
 class SysfsBus final : public PciBus {
  public:
+  // The functions among `names`, the listing of `root`; names that are not PCI addresses are
+  // left out. Unreadable class files and configuration space are explained on `log`.
+  SysfsBus(const std::string& root, std::vector<std::string> names, Diagnostics& log);
   // Nothing when the directory cannot be opened or read: the host has no PCI bus to show.
-  // Entries whose names are not PCI addresses are left out; a function whose class file
-  // cannot be parsed has no class code.
-  static std::optional<SysfsBus> open(const std::string& root);
+  static std::optional<SysfsBus> open(const std::string& root, Diagnostics& log);
 
   [[nodiscard]] std::span<const PciAddress> addresses() const override {
     return functions_.addresses();
   }
-  std::optional<std::uint32_t> classCode(std::size_t index) override;
+  ClassCodeRead classCode(std::size_t index) override;
   std::optional<std::uint16_t> readConfigWord(const PciAddress& address,
                                               std::uint16_t offset) override;
 
  private:
-  explicit SysfsBus(FunctionList functions) : functions_(std::move(functions)) {}
-
   FunctionList functions_;  // each with its directory
   ConfigFile config_;
+  Diagnostics* log_;
 };
 
 }  // namespace tovrime
