@@ -544,8 +544,7 @@ TEST(MkdbEndToEndTest, WritesTheSameDatabaseToAFileOrStandardOutput) {
   EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
   EXPECT_EQ(toFile.out, "");
   EXPECT_TRUE(toFile.err.ends_with(
-      "tovrime-mkdb: 9 vendors, 14 devices, 1 characters replaced, 1 names clipped, 4 malformed "
-      "lines skipped\n"))
+      "tovrime-mkdb: 9 vendors, 14 devices, 1 characters replaced, 4 malformed lines skipped\n"))
       << toFile.err;
   EXPECT_NE(toFile.err.find(kFixtureIds + ":31: expected four hexadecimal digits; line skipped\n"),
             std::string::npos)

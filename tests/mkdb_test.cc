@@ -109,19 +109,18 @@ TEST(MkdbTest, WritesNamesSoTheNormalisationGivesThemBack) {
   struct Case {
     std::string name;
     std::string line;
-    bool clipped;
   };
   const Case cases[] = {
-      {"Realtek", "v 10ec Realtek\r\n", false},
-      {"Fast Adapter 10/100", "v 10ec Fast Adapter 10/1001\r\n", false},
-      {"0", "v 10ec 01\r\n", false},
-      {"", "v 10ec 1\r\n", false},
-      {"Port 1", "v 10ec Port 1\r\n", true},
+      {"Realtek", "v 10ec Realtek\r\n"},
+      {"Fast Adapter 10/100", "v 10ec Fast Adapter 10/1001\r\n"},
+      {"0", "v 10ec 01\r\n"},
+      {"", "v 10ec 1\r\n"},
+      {"Port 1", "v 10ec Port 1\xFF\r\n"},
+      {"R1T1", "v 10ec R1T1\xFF\r\n"},
+      {"10", "v 10ec 101\r\n"},
   };
   for (const Case& c : cases) {
-    const EntryText e = vendorEntry(0x10EC, c.name);
-    EXPECT_EQ(e.line, c.line) << c.name;
-    EXPECT_EQ(e.clipped, c.clipped) << c.name;
+    EXPECT_EQ(vendorEntry(0x10EC, c.name).line, c.line) << c.name;
   }
   EXPECT_EQ(deviceEntry(0x0E11, 0xAE32, "X").line, "d 0e11ae32 X\r\n");
 }
@@ -130,7 +129,7 @@ TEST(MkdbTest, ConvertsTheFixtureExactly) {
   const std::string expected =
       "v 0e11 Example Systems\r\n"
       "d 0e11ae32 Fast Adapter 10/1001\r\n"
-      "d 0e11ae40 Dual Port Adapter 1\r\n"
+      "d 0e11ae40 Dual Port Adapter 1\xFF\r\n"
       "v 10ec Realtek Semiconductor Co., Ltd.\r\n"
       "d 10ec8139 RTL-8100/8101L/8139 PCI Fast Ethernet Adapter\r\n"
       "d 10ec8168 RTL8111/8168/8211/8411 PCI Express Gigabit Ethernet Controller\r\n"
@@ -162,8 +161,7 @@ TEST(MkdbTest, ConvertsTheFixtureExactly) {
                               "37: expected four hexadecimal digits",
                           }));
     EXPECT_EQ(summary(c.result.stats),
-              "9 vendors, 14 devices, 1 characters replaced, 1 names clipped, "
-              "4 malformed lines skipped");
+              "9 vendors, 14 devices, 1 characters replaced, 4 malformed lines skipped");
   }
 }
 
@@ -190,7 +188,8 @@ TEST(MkdbTest, OverlongAndUnterminatedLines) {
 }
 
 // Every vendor and device of `ids`, looked up through the program's own scan of the database
-// made from it, gives back its name in code page 437, except the names counted as clipped.
+// made from it, gives back its name in code page 437 whole, followed by a no-break space (FFh)
+// when it ends in "1".
 void expectRoundTrip(const std::string& ids) {
   const Converted c = convert(ids);
   std::map<std::pair<std::uint16_t, int>, std::string> names;  // device -1: the vendor
@@ -207,8 +206,8 @@ void expectRoundTrip(const std::string& ids) {
   std::vector<std::pair<std::pair<std::uint16_t, int>, std::string>> all(names.begin(),
                                                                          names.end());
   const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-  std::vector<std::size_t> mismatches(threads);
-  std::vector<std::size_t> unexplained(threads);
+  std::vector<std::vector<std::string>> wrong(threads);
+  std::vector<std::size_t> endingInOne(threads);
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
@@ -221,12 +220,10 @@ void expectRoundTrip(const std::string& ids) {
         const ScanOutcome o = scanSource(
             source, v, buildDeviceKey(v, isVendor ? 0 : static_cast<std::uint16_t>(key.second)));
         const std::string& found = isVendor ? o.names.vendorName : o.names.deviceName;
-        if (found != name) {
-          ++mismatches[t];
-          // Only a name ending in "1" may come back short, and then as the scan trims it.
-          if (name.empty() || name.back() != '1' || std::string(normalizeLine(name)) != found) {
-            ++unexplained[t];
-          }
+        const bool endsInOne = !name.empty() && name.back() == '1';
+        endingInOne[t] += endsInOne ? 1 : 0;
+        if (found != (endsInOne ? name + '\xFF' : name)) {
+          wrong[t].push_back(name + " came back as " + found);
         }
       }
     });
@@ -235,13 +232,16 @@ void expectRoundTrip(const std::string& ids) {
     t.join();
   }
   std::size_t mismatched = 0;
-  std::size_t wrong = 0;
+  std::size_t oneEnded = 0;
   for (unsigned t = 0; t < threads; ++t) {
-    mismatched += mismatches[t];
-    wrong += unexplained[t];
+    mismatched += wrong[t].size();
+    oneEnded += endingInOne[t];
+    for (std::size_t i = 0; i < std::min<std::size_t>(wrong[t].size(), 5); ++i) {
+      ADD_FAILURE() << wrong[t][i];
+    }
   }
-  EXPECT_EQ(wrong, 0U);
-  EXPECT_EQ(mismatched, c.result.stats.clipped);
+  EXPECT_EQ(mismatched, 0U);
+  EXPECT_GT(oneEnded, 0U) << "no name ending in 1 was tried";
   EXPECT_EQ(names.size(), c.result.stats.vendors + c.result.stats.devices);
 }
 

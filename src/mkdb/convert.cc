@@ -68,10 +68,7 @@ class Converter {
     stats_.replaced += e.replaced;
     return std::move(e.bytes);
   }
-  void write(const EntryText& entry) {
-    stats_.clipped += entry.clipped ? 1 : 0;
-    out_.append(entry.line);
-  }
+  void write(const EntryText& entry) { out_.append(entry.line); }
   void malformed(std::string_view reason) {
     ++stats_.malformed;
     warn_(lineNumber_, reason);
@@ -146,8 +143,8 @@ ConvertResult convertPciIds(ByteSource& input, ByteSink& output,
 
 std::string summary(const ConvertStats& s) {
   return std::to_string(s.vendors) + " vendors, " + std::to_string(s.devices) + " devices, " +
-         std::to_string(s.replaced) + " characters replaced, " + std::to_string(s.clipped) +
-         " names clipped, " + std::to_string(s.malformed) + " malformed lines skipped";
+         std::to_string(s.replaced) + " characters replaced, " + std::to_string(s.malformed) +
+         " malformed lines skipped";
 }
 
 }  // namespace tovrime::mkdb

@@ -16,7 +16,6 @@ struct ConvertStats {
   std::size_t vendors = 0;
   std::size_t devices = 0;
   std::size_t replaced = 0;  // characters written as "?"
-  std::size_t clipped = 0;   // names the database cannot give back whole
   std::size_t malformed = 0;
 };
 

@@ -14,7 +14,7 @@ EntryText entry(std::string_view key, std::string_view name) {
   if (name.empty() || name.back() == '0') {
     text.line += '1';
   } else if (name.back() == '1') {
-    text.clipped = true;
+    text.line += kNoBreakSpace;
   }
   text.line += "\r\n";
   return text;
