@@ -107,18 +107,21 @@ def main():
 
         report = console.run("tovrime", 60)
         status = console.run('echo "status=$?"', 30)
-        where = console.run("pwd; wc -c </pci.dbn", 30)
+        elsewhere = console.run("cd /run && tovrime; cd /", 60)
+        where = console.run("pwd; ls /pci.dbn 2>&1; wc -c </usr/share/tovrime/pci.dbn", 30)
         if report != EXPECTED:
             raise Failure(f"the report differs:\nexpected {EXPECTED!r}\n     got {report!r}")
         if status.strip() != "status=0":
             raise Failure(f"tovrime ended with {status.strip()!r}")
-        lines = where.split()
-        # The shell works in /, the image's pci.dbn is the packaged one, and the host's folder
-        # of it is not in the image: the names came from the image's own copy.
-        if lines != ["/", str(args.database_size)]:
-            raise Failure(f"not the initramfs copies: {where!r}")
-        if "No such file" not in console.run("ls /usr/share/tovrime", 30):
-            raise Failure("the host's /usr/share/tovrime is in the image")
+        if elsewhere != EXPECTED:
+            raise Failure(f"the report from /run differs:\nexpected {EXPECTED!r}\n     got "
+                          f"{elsewhere!r}")
+        lines = where.split("\n")
+        # The shell works in /, which holds no pci.dbn: the names came from the image's copy
+        # where the program looks when the current directory has none, the packaged one.
+        if (len(lines) < 3 or lines[0] != "/" or "No such file" not in lines[1]
+                or lines[2].strip() != str(args.database_size)):
+            raise Failure(f"not the initramfs copy: {where!r}")
         ran = time.monotonic() - started - booted
 
         console.type("poweroff -f || echo o >/proc/sysrq-trigger")

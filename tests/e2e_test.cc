@@ -72,7 +72,8 @@ bool haveMountNamespace() {
   } while (false)
 
 // The program with `root` bind-mounted over /sys/bus/pci/devices, run in `cwd`.
-std::vector<std::string> onBus(const std::filesystem::path& root) {
+std::vector<std::string> onBus(const std::filesystem::path& root,
+                               const std::string& binary = kBinary) {
   return {"unshare",
           "--mount",
           "sh",
@@ -80,7 +81,7 @@ std::vector<std::string> onBus(const std::filesystem::path& root) {
           R"(mount --bind "$1" /sys/bus/pci/devices && exec "$2")",
           "sh",
           root.string(),
-          kBinary};
+          binary};
 }
 
 TEST(EndToEndTest, ReportsThisMachinesFirstEthernetFunction) {
@@ -393,6 +394,68 @@ TEST(EndToEndTest, AFifoDatabaseWaitsForItsWriterAndCtrlCEndsTheWait) {
   EXPECT_LT(took, std::chrono::seconds(2));
 }
 
+TEST(EndToEndTest, TheCurrentDirectoryComesFirstThenTheInstalledDatabase) {
+  REQUIRE_MOUNT_NAMESPACE();
+  namespace fs = std::filesystem;
+  // A build of the program whose installed database lies in the build folder.
+  const fs::path installed = fs::path(TOVRIME_FIXTURE_INSTALL) / "share" / "tovrime" / "pci.dbn";
+  const std::string installedDir = installed.parent_path().string();
+  const std::string report = locationReport(0, 3, 0);
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& cwd);
+    bool installed;
+    std::string out;
+    std::string err;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"the current directory wins",
+       [](const fs::path& cwd) { writeFile(cwd / "pci.dbn", "v 8086 Here\r\n"); }, true,
+       report + "PCI vendor: 8086 = Here\nPCI device: 100E = \n", "", 0},
+      {"a letter-case variant wins",
+       [](const fs::path& cwd) { writeFile(cwd / "PCI.DBN", "v 8086 Upper\r\n"); }, true,
+       report + "PCI vendor: 8086 = Upper\nPCI device: 100E = \n", "", 0},
+      {"a directory named pci.dbn is reported, not passed over",
+       [](const fs::path& cwd) { fs::create_directory(cwd / "pci.dbn"); }, true,
+       report + "\nError 70 at pgm-ctr: 310\n", "tovrime: cannot open pci.dbn: Is a directory\n",
+       2},
+      {"a dangling link named pci.dbn is reported, not passed over",
+       [](const fs::path& cwd) { fs::create_symlink("gone", cwd / "pci.dbn"); }, true,
+       report + "\nError 53 at pgm-ctr: 310\n",
+       "tovrime: cannot open pci.dbn: No such file or directory\n", 2},
+      {"the installed database when the directory has none", [](const fs::path&) {}, true,
+       report + "PCI vendor: 8086 = Intel Corporation\nPCI device: 100E = 82540EM\n", "", 0},
+      {"neither", [](const fs::path&) {}, false, report + "\nError 53 at pgm-ctr: 310\n",
+       "tovrime: cannot open pci.dbn: No such file or directory (looked in the current "
+       "directory and " +
+           installedDir + ")\n",
+       2},
+      {"a line too long",
+       [](const fs::path& cwd) { writeFile(cwd / "pci.dbn", std::string(40000, 'x')); }, true,
+       report + "\nError 15 at pgm-ctr: 330\n",
+       "tovrime: pci.dbn: a line is longer than 32750 bytes\n", 2},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(installed.parent_path());
+    if (c.installed) {
+      fs::create_directories(installed.parent_path());
+      writeFile(installed, "v 8086 Intel Corporation\r\nd 8086100e 82540EM\r\n");
+    }
+    TempDir dir;
+    test::makeSysfsTree(dir.path() / "devices",
+                        {{.name = "0000:00:03.0", .vendorId = 0x8086, .deviceId = 0x100E}});
+    fs::create_directory(dir.path() / "cwd");
+    c.make(dir.path() / "cwd");
+    const ProcessResult r = runProcess(
+        onBus(dir.path() / "devices", TOVRIME_FIXTURE_INSTALLED_BINARY), dir.path() / "cwd");
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+  }
+  fs::remove_all(installed.parent_path());
+}
+
 // Everything under `dir` open to every user, for runs as another user than root.
 void openToEveryone(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
@@ -485,6 +548,7 @@ TEST(EndToEndTest, AClassCodeThatCannotBeReadFailsTheSearchWhereItIs) {
 
 TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {
   TempDir cwd;
+  writeFile(cwd.path() / "pci.dbn", "v 8086 Intel Corporation\r\n");
   const ProcessResult full =
       runProcess({"sh", "-c", "exec \"$1\" >/dev/full", "sh", kBinary}, cwd.path());
   EXPECT_EQ(full.out, "");

@@ -58,8 +58,9 @@ Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = t
   PciMachine machine(std::move(replies), installed);
   StringSink sink;
   FakeBreak brk;
+  test::RecordingDiagnostics log;
   Console console(sink, brk, 80);
-  const ExitStatus status = runReport(machine.probe, console, databaseOf(database), brk);
+  const ExitStatus status = runReport(machine.probe, console, databaseOf(database), brk, log);
   return {sink.text, status, machine.bios.calls.size()};
 }
 
@@ -176,9 +177,10 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     PciMachine machine({found(0x0018), word(1), word(2)});
     StringSink sink;
     FakeBreak brk;
+    test::RecordingDiagnostics log;
     brk.requested = true;
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk),
+    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk, log),
               ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, "");
     EXPECT_TRUE(machine.bios.calls.empty());
@@ -201,9 +203,10 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
       FakeBreak& brk_;
     };
     FakeBreak brk;
+    test::RecordingDiagnostics log;
     BreakAfterHeading sink(brk);
     Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk),
+    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk, log),
               ExitStatus::kInterrupted);
     // The line ends after the heading still come: only items look at the request.
     EXPECT_EQ(sink.text, "\n" + kHeading + "\n");
@@ -213,6 +216,7 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     PciMachine machine({found(0x0018), word(0x8086), word(0x100E)});
     StringSink sink;
     FakeBreak brk;
+    test::RecordingDiagnostics log;
     Console console(sink, brk, 80);
     class PressedDuringRead final : public ByteSource {
      public:
@@ -229,7 +233,7 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     const DatabaseOpener open = [&brk] {
       return OpenedDatabase{std::make_unique<PressedDuringRead>(brk), 0};
     };
-    EXPECT_EQ(runReport(machine.probe, console, open, brk), ExitStatus::kInterrupted);
+    EXPECT_EQ(runReport(machine.probe, console, open, brk, log), ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, kReport);
     EXPECT_EQ(brk.acknowledged, 1);
   }

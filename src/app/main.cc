@@ -1,4 +1,5 @@
 // tovrime: which network adapter is in this machine?
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,7 +35,8 @@ int main() {
   Probe probe(vectors);
 
   const ExitStatus status = runReport(
-      probe, console, [] { return openDatabase(); }, breakFlag);
+      probe, console, [] { return openDatabase(AT_FDCWD, TOVRIME_INSTALLED_DATABASE); }, breakFlag,
+      log);
   console.finish();
 
   if (out.error() != 0) {

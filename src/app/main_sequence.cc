@@ -41,7 +41,7 @@ void printLocation(Console& console, const PciLocation& where) {
 }
 
 ExitStatus runSteps(Probe& probe, Console& console, const DatabaseOpener& openDatabase,
-                    const BreakFlag& breakFlag) {
+                    const BreakFlag& breakFlag, Diagnostics& log) {
   console.checkBreak();
 
   const SearchResult search = probe.findClassCode();
@@ -75,6 +75,7 @@ ExitStatus runSteps(Probe& probe, Console& console, const DatabaseOpener& openDa
   const DeviceKey deviceKey = buildDeviceKey(vendorKey, ids.deviceId);
   const ScanOutcome scan = scanDatabase(openDatabase, vendorKey, deviceKey, &breakFlag);
   if (scan.error) {
+    log.report(scan.reason);
     console.reportUntrappedError(scan.error->errorNumber, scan.error->location);
     return ExitStatus::kDatabaseError;
   }
@@ -86,9 +87,9 @@ ExitStatus runSteps(Probe& probe, Console& console, const DatabaseOpener& openDa
 }  // namespace
 
 ExitStatus runReport(Probe& probe, Console& console, const DatabaseOpener& openDatabase,
-                     const BreakFlag& breakFlag) {
+                     const BreakFlag& breakFlag, Diagnostics& log) {
   try {
-    return runSteps(probe, console, openDatabase, breakFlag);
+    return runSteps(probe, console, openDatabase, breakFlag, log);
   } catch (const BreakRequested&) {
     return ExitStatus::kInterrupted;
   }

@@ -59,30 +59,46 @@ SourceRead FileSource::read(std::span<char> into) {
   return {static_cast<std::size_t>(n), 0};
 }
 
-OpenedDatabase openDatabase(int dirFd) {
+OpenedDatabase openDatabase(int dirFd, std::string_view installed) {
   // A FIFO named pci.dbn waits here for its writer, as in any program; Ctrl+C ends the wait
   // with EINTR.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-  const std::string name(kDatabaseName);
-  Fd fd(::openat(dirFd, name.c_str(), kFlags));
-  int error = fd.valid() ? 0 : errno;
-  if (error == ENOENT && !entryExists(dirFd, name.c_str())) {
-    if (const auto variant = findCaseVariant(dirFd)) {
-      fd = Fd(::openat(dirFd, variant->c_str(), kFlags));
-      error = fd.valid() ? 0 : errno;
+  OpenedDatabase db;
+  db.path = std::string(kDatabaseName);
+  Fd fd(::openat(dirFd, db.path.c_str(), kFlags));
+  db.error = fd.valid() ? 0 : errno;
+  if (db.error == ENOENT && !entryExists(dirFd, db.path.c_str())) {
+    if (auto variant = findCaseVariant(dirFd)) {
+      db.path = std::move(*variant);
+      fd = Fd(::openat(dirFd, db.path.c_str(), kFlags));
+      db.error = fd.valid() ? 0 : errno;
+    } else if (!installed.empty()) {
+      db.path = std::string(installed);
+      fd = Fd(::open(db.path.c_str(), kFlags));
+      db.error = fd.valid() ? 0 : errno;
+      if (db.error == ENOENT) {
+        db.path = std::string(kDatabaseName);
+        const std::string_view folder = installed.substr(0, installed.rfind('/'));
+        db.looked = "the current directory and " + std::string(folder.empty() ? "/" : folder);
+      }
+    } else {
+      db.looked = "the current directory";
     }
   }
-  if (error != 0) {
-    return {nullptr, error};
+  if (db.error != 0) {
+    return db;
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
-    return {nullptr, errno};
+    db.error = errno;
+    return db;
   }
   if (S_ISDIR(st.st_mode)) {
-    return {nullptr, EISDIR};
+    db.error = EISDIR;
+    return db;
   }
-  return {std::make_unique<FileSource>(std::move(fd)), 0};
+  db.source = std::make_unique<FileSource>(std::move(fd));
+  return db;
 }
 
 }  // namespace tovrime

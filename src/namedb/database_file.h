@@ -25,8 +25,11 @@ class FileSource final : public ByteSource {
   Fd fd_;
 };
 
-// Opens pci.dbn in dirFd (the working directory by default). An entry of the exact name is
-// used even when it cannot be opened, so its own error is the one reported.
-OpenedDatabase openDatabase(int dirFd = AT_FDCWD);
+// Opens pci.dbn in dirFd (the working directory by default): the exact name, else the first
+// entry that equals it ignoring letter case. An entry there is used even when it cannot be
+// opened, so its own error is the one reported. Only when the directory holds no entry of that
+// name at all is `installed` opened instead (when not empty): where the package put the
+// database, for a run from any other directory.
+OpenedDatabase openDatabase(int dirFd = AT_FDCWD, std::string_view installed = {});
 
 }  // namespace tovrime

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "namedb/block_scanner.h"
+#include "platform/diagnostics.h"
 
 namespace tovrime {
 namespace {
@@ -11,6 +12,13 @@ namespace {
 std::string_view stripTrailing(std::string_view text, char c) {
   const auto last = text.find_last_not_of(c);
   return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+ScanOutcome failedRead(int errorNumber, int location, int error) {
+  ScanOutcome failed;
+  failed.error = FileError{errorNumber, location};
+  failed.reason = errorText(error);
+  return failed;
 }
 
 ScanOutcome scanBlocks(ByteSource& source, BlockScanner& scanner, const BreakFlag* breakFlag) {
@@ -25,9 +33,8 @@ ScanOutcome scanBlocks(ByteSource& source, BlockScanner& scanner, const BreakFla
       continue;  // a signal came while the read waited: a break, or nothing to act on
     }
     if (r.error != 0) {
-      outcome.error = FileError{errorNumberForErrno(r.error),
-                                scanner.insideLine() ? kLineReadLocation : kEndTestLocation};
-      return outcome;
+      return failedRead(errorNumberForErrno(r.error),
+                        scanner.insideLine() ? kLineReadLocation : kEndTestLocation, r.error);
     }
     if (r.size == 0) {
       scanner.finish();
@@ -39,6 +46,7 @@ ScanOutcome scanBlocks(ByteSource& source, BlockScanner& scanner, const BreakFla
   }
   if (scanner.lineTooLong()) {
     outcome.error = FileError{kLineTooLong, kLineReadLocation};
+    outcome.reason = "a line is longer than 32750 bytes";
     return outcome;
   }
   outcome.names = NameLookup{scanner.vendorName(), scanner.deviceName()};
@@ -57,9 +65,7 @@ ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const Device
     BlockScanner scanner(vendor, device);
     return scanBlocks(source, scanner, breakFlag);
   } catch (const std::bad_alloc&) {
-    ScanOutcome failed;
-    failed.error = FileError{kOutOfMemory, kLineReadLocation};
-    return failed;
+    return failedRead(kOutOfMemory, kLineReadLocation, ENOMEM);
   }
 }
 
@@ -80,9 +86,20 @@ ScanOutcome scanDatabase(const DatabaseOpener& open, const VendorKey& vendor,
   if (!db.source) {
     ScanOutcome failed;
     failed.error = FileError{errorNumberForErrno(db.error), kOpenLocation};
+    failed.reason = "cannot open " + db.path + ": " + errorText(db.error);
+    if (!db.looked.empty()) {
+      failed.reason += " (looked in " + db.looked + ")";
+    }
     return failed;
   }
-  return scanSource(*db.source, vendor, device, breakFlag);
+  ScanOutcome scanned = scanSource(*db.source, vendor, device, breakFlag);
+  if (scanned.error) {
+    scanned.reason =
+        (scanned.error->errorNumber == kLineTooLong ? db.path + ": "
+                                                    : "cannot read " + db.path + ": ") +
+        scanned.reason;
+  }
+  return scanned;
 }
 
 }  // namespace tovrime

@@ -24,6 +24,7 @@ struct NameLookup {
 struct ScanOutcome {
   NameLookup names;
   std::optional<FileError> error;  // the scan failed; the names are not to be shown
+  std::string reason;              // with an error: the path that failed and why, in words
   bool interrupted = false;        // a break request stopped the reading early
 };
 
@@ -36,8 +37,14 @@ ScanOutcome scanSource(ByteSource& source, const VendorKey& vendor, const Device
                        const BreakFlag* breakFlag = nullptr);
 
 struct OpenedDatabase {
+  OpenedDatabase() = default;
+  OpenedDatabase(std::unique_ptr<ByteSource> opened, int failure)
+      : source(std::move(opened)), error(failure) {}
+
   std::unique_ptr<ByteSource> source;  // empty when the open failed
   int error = 0;                       // errno of the failed open; EINTR: a signal came
+  std::string path = "pci.dbn";        // the file opened, or the one that could not be
+  std::string looked;                  // where a database was looked for, when none was found
 };
 using DatabaseOpener = std::function<OpenedDatabase()>;
 
