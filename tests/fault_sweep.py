@@ -237,10 +237,10 @@ def sweep_tovrime(sweep, setup, binary, mounts, cwd, second, first_class):
             continue
         for err_name, onward in injections(name):
             when = f"{n}+" if onward else str(n)
-            spec = f"inject={name}:error={err_name}:when={when}"
-            r = run(argv(["-o", "/dev/null", "-e", spec]), cwd)
+            injection = f"inject={name}:error={err_name}:when={when}"
+            r = run(argv(["-o", "/dev/null", "-e", injection]), cwd)
             verdict = judge_tovrime(r, clean, call, err_name, onward, second, first_class)
-            sweep.judge(setup, f"{spec} ({call.name} of {call.path})", verdict)
+            sweep.judge(setup, f"{injection} ({call.name} of {call.path})", verdict)
 
 
 def sweep_mkdb(sweep, binary, work):
@@ -275,8 +275,8 @@ def sweep_mkdb(sweep, binary, work):
         for err_name, onward in injections(name):
             fresh()
             when = f"{n}+" if onward else str(n)
-            spec = f"inject={name}:error={err_name}:when={when}"
-            r = run(argv(["-o", "/dev/null", "-e", spec]), work)
+            injection = f"inject={name}:error={err_name}:when={when}"
+            r = run(argv(["-o", "/dev/null", "-e", injection]), work)
             with open(db, "rb") as f:
                 now = f.read()
             left = sorted(set(os.listdir(work)) - {"pci.dbn", "pci.ids"})
@@ -295,7 +295,7 @@ def sweep_mkdb(sweep, binary, work):
                 verdict = f"exit {r.returncode} without a message"
             else:
                 verdict = None
-            sweep.judge("tovrime-mkdb", f"{spec} ({call.name} of {call.path})", verdict)
+            sweep.judge("tovrime-mkdb", f"{injection} ({call.name} of {call.path})", verdict)
 
 
 def occurrence_plan_mkdb(work, argv, fresh):
