@@ -158,13 +158,16 @@ TEST(EndToEndTest, AnUnprivilegedUserGetsTheSameReport) {
   EXPECT_EQ(nobody.exitCode, root.exitCode);
 }
 
+// Every case has a database in the current directory: this build also looks in the install
+// prefix, which may hold one. No database at all is a case of the build whose installed database
+// is a fixture (TheCurrentDirectoryComesFirstThenTheInstalledDatabase).
 TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {
   REQUIRE_MOUNT_NAMESPACE();
   const std::string realtek = "v 10ec Realtek\r\nd 10ec8168 RTL8111/8168 PCI Express Gigabit\r\n";
   struct Case {
     const char* name;
     std::vector<FixtureFunction> functions;
-    const char* databaseName;  // nullptr: no database
+    const char* databaseName;
     std::string database;
     std::string out;
     int exitCode;
@@ -189,8 +192,6 @@ TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {
            "PCI device: 8168 = \n" +
            std::string(62, 'N') + "\n",
        0},
-      {"no database", realtekBus, nullptr, "",
-       locationReport(3, 0, 0) + "\nError 53 at pgm-ctr: 310\n", 2},
       {"a database that is too long a line", realtekBus, "pci.dbn", std::string(40000, 'x'),
        locationReport(3, 0, 0) + "\nError 15 at pgm-ctr: 330\n", 2},
       {"no Ethernet function",
@@ -223,9 +224,7 @@ TEST(EndToEndTest, ReportsFixtureBusesAndDatabases) {
     TempDir dir;
     test::makeSysfsTree(dir.path() / "devices", c.functions);
     std::filesystem::create_directory(dir.path() / "cwd");
-    if (c.databaseName != nullptr) {
-      writeFile(dir.path() / "cwd" / c.databaseName, c.database);
-    }
+    writeFile(dir.path() / "cwd" / c.databaseName, c.database);
     const ProcessResult r = runProcess(onBus(dir.path() / "devices"), dir.path() / "cwd");
     EXPECT_EQ(r.out, c.out) << c.name << "\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
@@ -659,7 +658,46 @@ std::vector<std::string> directoryNames(const std::filesystem::path& dir) {
   return names;
 }
 
+ProcessResult runUnderAddressLimit(int kib, const std::vector<std::string>& args,
+                                   const std::filesystem::path& cwd) {
+  std::vector<std::string> argv = {"sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                   std::to_string(kib)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProcess(argv, cwd);
+}
+
+// The lowest limit, to 16 KiB, for which `holds` is true, given that it is false at `low`.
+template <typename Holds>
+int lowestLimitWhere(int low, Holds holds) {
+  int high = low;
+  while (!holds(high)) {
+    low = high;
+    high *= 2;
+    if (high > (1 << 22)) {
+      return -1;  // not even under 4 GiB
+    }
+  }
+  while (high - low > 16) {
+    const int mid = (low + high) / 2 / 16 * 16;
+    (holds(mid) ? high : low) = mid;
+  }
+  return high;
+}
+
+// AddressSanitizer reserves terabytes of shadow memory and cannot start under ulimit -v.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVRIME_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVRIME_UNDER_ADDRESS_SANITIZER 1
+#endif
+
 TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
+#ifdef TOVRIME_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
   TempDir cwd;
   // An input large enough for the conversion to need memory beyond its start.
   std::string ids;
@@ -672,17 +710,34 @@ TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
   writeFile(cwd.path() / "pci.ids", ids);
   const ProcessResult reference = runProcess({kMkdb, "pci.ids"}, cwd.path());
   ASSERT_EQ(reference.exitCode, 0);
+  const std::vector<std::string> convert = {kMkdb, "-o", "pci.dbn", "pci.ids"};
+
+  // How much address space a process needs before its first instruction depends on the kernel,
+  // the loader and the sandbox: below that the kernel kills the exec itself with SIGSEGV, which
+  // says nothing about the program. So first find where the kernel can start it at all, and
+  // where it runs to the end.
+  const auto kernelStartsIt = [&](int kib) {
+    const ProcessResult r = runUnderAddressLimit(kib, {kMkdb, "--version"}, cwd.path());
+    return r.termSignal != SIGSEGV || !r.out.empty() || !r.err.empty();
+  };
+  const auto runsToTheEnd = [&](int kib) {
+    return runUnderAddressLimit(kib, convert, cwd.path()).exitCode == 0;
+  };
+  const int startFloor = lowestLimitWhere(256, kernelStartsIt);
+  ASSERT_GT(startFloor, 0) << "the kernel cannot start the program under any limit";
+  const int wholeFloor = lowestLimitWhere(startFloor, runsToTheEnd);
+  ASSERT_GT(wholeFloor, 0) << "no limit lets the program finish";
+
+  // Every limit from there up either gives the whole database or fails cleanly. The window
+  // where the temporary file exists and memory then runs out is only a few steps wide.
   int outOfMemory = 0;
   int whole = 0;
-  // From limits under which the program cannot start to ones it runs to the end under, by
-  // 16 KiB: every limit either gives the whole database or fails cleanly. The window where
-  // the temporary file exists and memory then runs out is only a few steps wide.
-  for (int kib = 1024; kib <= 16384 && whole < 4; kib += 16) {
+  for (int kib = startFloor; kib <= wholeFloor + 64; kib += 16) {
+    if (!kernelStartsIt(kib)) {
+      continue;
+    }
     writeFile(cwd.path() / "pci.dbn", "old database\r\n");
-    const ProcessResult r =
-        runProcess({"sh", "-c", "ulimit -v \"$1\" && exec \"$2\" -o pci.dbn pci.ids", "sh",
-                    std::to_string(kib), kMkdb},
-                   cwd.path());
+    const ProcessResult r = runUnderAddressLimit(kib, convert, cwd.path());
     const std::string what = "ulimit -v " + std::to_string(kib) + ": " + r.err;
     EXPECT_EQ(r.termSignal, 0) << what;
     if (r.exitCode == 0) {
@@ -697,8 +752,10 @@ TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
     }
     EXPECT_EQ(directoryNames(cwd.path()), (std::vector<std::string>{"pci.dbn", "pci.ids"})) << what;
   }
-  EXPECT_GT(outOfMemory, 0) << "no limit ran the program out of memory";
-  EXPECT_GT(whole, 0) << "no limit let the program finish";
+  const std::string range =
+      "limits from " + std::to_string(startFloor) + " to " + std::to_string(wholeFloor) + " KiB";
+  EXPECT_GT(outOfMemory, 0) << "no limit ran the program out of memory; " << range;
+  EXPECT_GT(whole, 0) << range;
 }
 
 TEST(MkdbEndToEndTest, ClosedStandardStreamsNeverTakeTheDatabasesPlace) {
