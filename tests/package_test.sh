@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages hold exactly what they promise: tovrime the programs, their manual pages
-# and the name database built beside them; tovrime-initramfs the executable hook alone.
+# and the name database built beside them; tovrime-initramfs the executable hook alone;
+# tovrime-dracut the module alone; the installer's tovrime-udeb the static program and the
+# database, without documentation.
 # Usage: tests/package_test.sh DEB_DIR   (what scripts/deb made)
 set -euo pipefail
 dir=$1
@@ -9,7 +11,7 @@ files() { dpkg-deb --fsys-tarfile "$1" | tar -t | grep -v '/$' | sed 's|^\.||' |
 expect() {   # PACKAGE FILE...: the package's .deb holds exactly these files
   local pkg=$1 deb
   shift
-  deb=$(find "$dir" -maxdepth 1 -name "${pkg}_*.deb" | head -n 1)
+  deb=$(find "$dir" -maxdepth 1 \( -name "${pkg}_*.deb" -o -name "${pkg}_*.udeb" \) | head -n 1)
   if [ -z "$deb" ]; then echo "no $pkg package in $dir" >&2; status=1; return; fi
   if [ "$(files "$deb")" != "$(printf '%s\n' "$@" | sort)" ]; then
     echo "$pkg does not hold exactly the promised files:" >&2
@@ -22,6 +24,9 @@ expect tovrime /usr/bin/tovrime /usr/bin/tovrime-mkdb /usr/share/man/man1/tovrim
   /usr/share/doc/tovrime/changelog.gz /usr/share/doc/tovrime/copyright
 expect tovrime-initramfs /usr/share/initramfs-tools/hooks/tovrime \
   /usr/share/doc/tovrime-initramfs/changelog.gz /usr/share/doc/tovrime-initramfs/copyright
+expect tovrime-dracut /usr/lib/dracut/modules.d/90tovrime/module-setup.sh \
+  /usr/share/doc/tovrime-dracut/changelog.gz /usr/share/doc/tovrime-dracut/copyright
+expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 
 initramfs=$(find "$dir" -maxdepth 1 -name 'tovrime-initramfs_*.deb' | head -n 1)
 if [ -n "$initramfs" ]; then
@@ -35,11 +40,38 @@ if [ -n "$initramfs" ]; then
   dpkg-deb --ctrl-tarfile "$initramfs" | tar -xO ./triggers | grep -q '^activate-noawait update-initramfs$' ||
     { echo "tovrime-initramfs does not trigger update-initramfs" >&2; status=1; }
 fi
+dracut=$(find "$dir" -maxdepth 1 -name 'tovrime-dracut_*.deb' | head -n 1)
+if [ -n "$dracut" ]; then
+  dpkg-deb --fsys-tarfile "$dracut" | tar -tv | grep -q '^-rwxr-xr-x .*/90tovrime/module-setup.sh$' ||
+    { echo "module-setup.sh is not executable" >&2; status=1; }
+  depends=$(dpkg-deb -f "$dracut" Depends)
+  for need in tovrime 'dracut | dracut-core'; do
+    [[ ", $depends," == *", $need,"* ]] || { echo "tovrime-dracut lacks Depends: $need" >&2; status=1; }
+  done
+fi
+udeb=$(find "$dir" -maxdepth 1 -name 'tovrime-udeb_*.udeb' | head -n 1)
+if [ -n "$udeb" ]; then
+  # The installer has no libstdc++: no dynamic loader, no libraries.
+  program=$(mktemp)
+  dpkg-deb --fsys-tarfile "$udeb" | tar -xO ./usr/bin/tovrime >"$program"
+  headers=$(readelf -l "$program") || headers=
+  rm -f "$program"
+  if ! grep -q 'LOAD' <<<"$headers" || grep -q 'INTERP\|DYNAMIC' <<<"$headers"; then
+    echo "the udeb's tovrime is not a static executable" >&2
+    status=1
+  fi
+  [ "$(dpkg-deb -f "$udeb" Section)" = debian-installer ] ||
+    { echo "tovrime-udeb is not in Section debian-installer" >&2; status=1; }
+fi
 tovrime=$(find "$dir" -maxdepth 1 -name 'tovrime_*.deb' | head -n 1)
 built=$(find "$dir" -path '*/obj-*/pci.dbn' | head -n 1)
 if [ -n "$tovrime" ] && ! cmp -s <(dpkg-deb --fsys-tarfile "$tovrime" | tar -xO ./usr/share/tovrime/pci.dbn) "$built"; then
   echo "the packaged pci.dbn is not the one the build made" >&2
   status=1
 fi
-[ $status -eq 0 ] && echo "packages in $dir: the promised files, an executable hook, the update-initramfs trigger"
+if [ -n "$udeb" ] && ! cmp -s <(dpkg-deb --fsys-tarfile "$udeb" | tar -xO ./usr/share/tovrime/pci.dbn) "$built"; then
+  echo "the udeb's pci.dbn is not the one the build made" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "packages in $dir: the promised files, executable hooks, the update-initramfs trigger, a static udeb"
 exit $status
