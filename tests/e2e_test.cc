@@ -698,6 +698,9 @@ TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
 #ifdef TOVRIME_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
+  if (std::getenv("TOVRIME_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "under qemu-user, ulimit -v bounds the emulator, not the program";
+  }
   TempDir cwd;
   // An input large enough for the conversion to need memory beyond its start.
   std::string ids;
