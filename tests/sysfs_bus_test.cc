@@ -24,6 +24,12 @@ TEST(SysfsBusTest, ParsesAddressesAndClassFiles) {
       {"0000:00:03", std::nullopt},
       {"0000:00:03.0x", std::nullopt},
       {"pci0000:00", std::nullopt},
+      {"0000:0A:1F.7", PciAddress{0, 0x0A, 31, 7}},
+      {":00:03.0", std::nullopt},
+      {"000000000:00:03.0", std::nullopt},  // nine domain digits
+      {"00:00:00:03.0", std::nullopt},
+      {"0000:00.03:0", std::nullopt},
+      {"0000:00:03:0", std::nullopt},
       {".", std::nullopt},
   };
   for (const auto& [name, address] : names) {

@@ -1,6 +1,7 @@
 #include "namedb/entry_filter.h"
 
 #include <bit>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -34,26 +35,40 @@ std::size_t findScalar(const char* data, std::size_t from, std::size_t to, Probe
 
 #if defined(__x86_64__)
 
-// 32 positions a step; the overread lets the loads at +5 and +9 run past `to`.
+struct Avx2Probe {
+  __m256i ctrlZ;
+  __m256i v;
+  __m256i d;
+  __m256i vendorDigit;
+  __m256i deviceDigit;
+};
+
+// The candidate bytes among the 32 positions from p, as 0xFF in their lanes.
+__attribute__((target("avx2"))) inline __m256i candidatesAvx2(const char* p, const Avx2Probe& k) {
+  const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i c5 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 5));
+  const __m256i c9 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 9));
+  const __m256i device =
+      _mm256_and_si256(_mm256_cmpeq_epi8(c0, k.d), _mm256_cmpeq_epi8(c9, k.deviceDigit));
+  const __m256i entry = _mm256_and_si256(_mm256_cmpeq_epi8(c5, k.vendorDigit),
+                                         _mm256_or_si256(_mm256_cmpeq_epi8(c0, k.v), device));
+  return _mm256_or_si256(entry, _mm256_cmpeq_epi8(c0, k.ctrlZ));
+}
+
+// 64 positions a step, tested once: candidates are rare, so the step's one branch is nearly
+// always not taken. The overread lets the loads at +32, +5 and +9 run past `to`.
 __attribute__((target("avx2"))) std::size_t findAvx2(const char* data, std::size_t from,
                                                      std::size_t to, Probe k) {
-  const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
-  const __m256i v = _mm256_set1_epi8('v');
-  const __m256i d = _mm256_set1_epi8('d');
-  const __m256i vendorDigit = _mm256_set1_epi8(k.vendorDigit);
-  const __m256i deviceDigit = _mm256_set1_epi8(k.deviceDigit);
-  for (std::size_t i = from; i < to; i += 32) {
-    const auto* p = reinterpret_cast<const __m256i*>(data + i);
-    const __m256i c0 = _mm256_loadu_si256(p);
-    const __m256i c5 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 5));
-    const __m256i c9 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 9));
-    const __m256i device =
-        _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c9, deviceDigit));
-    const __m256i entry = _mm256_and_si256(_mm256_cmpeq_epi8(c5, vendorDigit),
-                                           _mm256_or_si256(_mm256_cmpeq_epi8(c0, v), device));
-    const auto mask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_or_si256(entry, _mm256_cmpeq_epi8(c0, ctrlZ))));
-    if (mask != 0) {
+  const Avx2Probe probe{_mm256_set1_epi8(kCtrlZ), _mm256_set1_epi8('v'), _mm256_set1_epi8('d'),
+                        _mm256_set1_epi8(k.vendorDigit), _mm256_set1_epi8(k.deviceDigit)};
+  for (std::size_t i = from; i < to; i += 64) {
+    const __m256i low = candidatesAvx2(data + i, probe);
+    const __m256i high = candidatesAvx2(data + i + 32, probe);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any) == 0) {
+      const std::uint64_t mask =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
       const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
       return at < to ? at : to;
     }

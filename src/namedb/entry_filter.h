@@ -10,7 +10,7 @@
 namespace tovrime {
 
 // Reads this many bytes past the end it is given: the block buffer must have them.
-inline constexpr std::size_t kEntryFilterOverread = 64;
+inline constexpr std::size_t kEntryFilterOverread = 128;
 
 // The first position p in [from, to) holding Ctrl-Z, or 'v' with the vendor key's last digit
 // 5 bytes on, or 'd' with the same digit 5 bytes on and the device key's last digit 9 on;

@@ -5,6 +5,18 @@
 namespace tovrime {
 
 FunctionList::FunctionList(std::string root, std::vector<Entry> entries) : root_(std::move(root)) {
+  addresses_.reserve(entries.size());
+  names_.reserve(entries.size());
+  // Linux lists a bus's functions as it found them, which is nearly always address order:
+  // then the listing is taken as it stands.
+  const auto byAddress = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (std::is_sorted(entries.begin(), entries.end(), byAddress)) {
+    for (auto& [address, name] : entries) {
+      addresses_.push_back(address);
+      names_.push_back(std::move(name));
+    }
+    return;
+  }
   // Sorting small (address, position) pairs and then moving each name once costs a fraction
   // of sorting the entries themselves, names and all.
   std::vector<std::pair<PciAddress, std::size_t>> order;
@@ -13,8 +25,6 @@ FunctionList::FunctionList(std::string root, std::vector<Entry> entries) : root_
     order.emplace_back(entries[i].first, i);
   }
   std::sort(order.begin(), order.end());
-  addresses_.reserve(entries.size());
-  names_.reserve(entries.size());
   for (const auto& [address, position] : order) {
     addresses_.push_back(address);
     names_.push_back(std::move(entries[position].second));

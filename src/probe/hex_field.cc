@@ -1,24 +1,34 @@
 #include "probe/hex_field.h"
 
-#include <algorithm>
-#include <charconv>
-
 namespace tovrime {
-namespace {
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
 }
 
-}  // namespace
-
 std::optional<std::uint32_t> parseHex(std::string_view text, std::size_t maxDigits) {
-  if (text.empty() || text.size() > maxDigits ||
-      !std::all_of(text.begin(), text.end(), isHexDigit)) {
+  // One pass: a bus of a thousand functions parses four fields of each name. At most eight
+  // digits fit 32 bits.
+  if (text.empty() || text.size() > maxDigits || text.size() > 8) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  for (const char c : text) {
+    const int digit = hexDigitValue(c);
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
   return value;
 }
 

@@ -8,6 +8,9 @@
 
 namespace tovrime {
 
+// The value of one hexadecimal digit, either case; -1 for any other byte.
+int hexDigitValue(char c);
+
 // Exactly the hexadecimal digits of `text`, either case, between 1 and `maxDigits` of them.
 std::optional<std::uint32_t> parseHex(std::string_view text, std::size_t maxDigits);
 

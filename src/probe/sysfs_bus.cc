@@ -12,17 +12,6 @@
 namespace tovrime {
 namespace {
 
-// Splits off the text before `separator`; nothing when it is absent.
-std::optional<std::string_view> takeUntil(std::string_view& text, char separator) {
-  const auto at = text.find(separator);
-  if (at == std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::string_view head = text.substr(0, at);
-  text.remove_prefix(at + 1);
-  return head;
-}
-
 // The text of a small file, or the errno of the open or read that failed.
 struct SmallFile {
   std::string text;
@@ -45,25 +34,31 @@ SmallFile readSmallFile(const std::string& path) {
 }  // namespace
 
 std::optional<PciAddress> parsePciAddress(std::string_view name) {
-  // domain:bus:device.function, with 2, 2 and 1 digits after the domain's 1 to 8.
-  const auto domainText = takeUntil(name, ':');
-  const auto busText = takeUntil(name, ':');
-  const auto deviceText = takeUntil(name, '.');
-  if (!domainText || !busText || !deviceText || busText->size() != 2 || deviceText->size() != 2 ||
-      name.size() != 1) {
+  // domain:bus:device.function: the domain's 1 to 8 digits, then ":BB:DD.F", which fixes the
+  // last eight bytes. One pass over each name: a large bus lists a thousand of them.
+  constexpr std::size_t kTail = 8;
+  if (name.size() <= kTail) {
     return std::nullopt;
   }
-  const auto domain = parseHex(*domainText, 8);
-  const auto bus = parseHex(*busText, 2);
-  const auto device = parseHex(*deviceText, 2);
-  const auto function = parseHex(name, 1);
-  if (!domain || !bus || !device || !function || *device > 31 || *function > 7) {
+  const std::string_view tail = name.substr(name.size() - kTail);
+  if (tail[0] != ':' || tail[3] != ':' || tail[6] != '.') {
+    return std::nullopt;
+  }
+  const int bus[2] = {hexDigitValue(tail[1]), hexDigitValue(tail[2])};
+  const int device[2] = {hexDigitValue(tail[4]), hexDigitValue(tail[5])};
+  const int function = hexDigitValue(tail[7]);
+  const auto domain = parseHex(name.substr(0, name.size() - kTail), 8);
+  if (!domain || bus[0] < 0 || bus[1] < 0 || device[0] < 0 || device[1] < 0 || function < 0) {
+    return std::nullopt;
+  }
+  const int deviceNumber = device[0] * 16 + device[1];
+  if (deviceNumber > 31 || function > 7) {
     return std::nullopt;
   }
   return PciAddress{.domain = *domain,
-                    .bus = static_cast<std::uint8_t>(*bus),
-                    .device = static_cast<std::uint8_t>(*device),
-                    .function = static_cast<std::uint8_t>(*function)};
+                    .bus = static_cast<std::uint8_t>(bus[0] * 16 + bus[1]),
+                    .device = static_cast<std::uint8_t>(deviceNumber),
+                    .function = static_cast<std::uint8_t>(function)};
 }
 
 std::optional<std::uint32_t> parseClassCode(std::string_view text) {
