@@ -6,6 +6,12 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc's header is C, and its _Bool is C++'s bool (GCC takes _Bool in C++, clang does not).
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier)
+#include <sys/platform/x86.h>
+#undef _Bool
+#endif
 #endif
 
 #include "namedb/line_ends.h"
@@ -100,11 +106,13 @@ std::size_t findSse2(const char* data, std::size_t from, std::size_t to, Probe k
   return to;
 }
 
-// AVX2 in the processor (CPUID leaf 7) and its YMM registers saved by the kernel (XCR0).
-// Asked here, once, when the first block is filtered: the compiler's own processor check runs
-// a dozen CPUID instructions at every start, and in a virtual machine each one is a trip to
-// the hypervisor.
+// AVX2 in the processor and its YMM registers saved by the kernel. glibc has asked the
+// processor already, at start-up: its answer costs no CPUID, and in a virtual machine each CPUID
+// is a trip to the hypervisor (the compiler's own check runs a dozen at every start).
 bool processorHasAvx2() {
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
@@ -125,6 +133,7 @@ bool processorHasAvx2() {
   }
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
   return (ebx & bit_AVX2) != 0;
+#endif
 }
 
 #endif

@@ -1,11 +1,15 @@
 // Reads of configuration space through the file the host shows it in, one open per function.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/fd.h"
+#include "probe/pci_bus.h"
 
 namespace tovrime {
 
@@ -19,7 +23,15 @@ class ConfigFile {
   // so the reads of one function share one open.
   int read(const std::string& path, std::uint16_t offset, std::span<unsigned char> into);
   // The word at `offset`. Configuration space is little-endian, whatever the processor.
+  // The aligned dword that holds it is read once and serves its other word too: the vendor
+  // and device IDs cost one configuration access instead of two, and each access is a trip to
+  // the host bridge, in a virtual machine to the hypervisor. Where the dword cannot be read
+  // whole, the word is read alone, so what fails and how stays as it was.
   int readWord(const std::string& path, std::uint16_t offset, std::uint16_t& word);
+
+  // readWord(), or nothing after one line on `log` that names the function, the path and why.
+  std::optional<std::uint16_t> readWordOrReport(const std::string& path, const PciAddress& address,
+                                                std::uint16_t offset, Diagnostics& log);
 
   // A read()'s failure in words, for a diagnostic line.
   static std::string failureText(int failure);
@@ -27,6 +39,9 @@ class ConfigFile {
  private:
   std::string path_;
   Fd fd_;
+  // The last dword read whole from path_, and where.
+  std::optional<std::uint16_t> dwordOffset_;
+  std::array<unsigned char, 4> dword_{};
 };
 
 }  // namespace tovrime

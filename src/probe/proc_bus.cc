@@ -126,14 +126,7 @@ std::optional<std::uint16_t> ProcBus::readConfigWord(const PciAddress& address,
   if (!index || unlistedBusError(address) != 0) {
     return std::nullopt;
   }
-  const std::string path = functions_.path(*index);
-  std::uint16_t word = 0;
-  if (const int failure = config_.readWord(path, offset, word); failure != 0) {
-    log_->report("cannot read the configuration space of " + pciAddressText(address) + " (" + path +
-                 "): " + ConfigFile::failureText(failure));
-    return std::nullopt;
-  }
-  return word;
+  return config_.readWordOrReport(functions_.path(*index), address, offset, *log_);
 }
 
 }  // namespace tovrime
