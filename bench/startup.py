@@ -6,7 +6,9 @@ RUNS times, and a program's figure is the median over the rounds of its per-roun
 Usage: startup.py [--rounds N] [--runs N] [--prepare SHELL ...] COMMAND...
 Each COMMAND is one string run without a shell. With --prepare, given once per COMMAND, that shell
 command runs before each of the COMMAND's batches (to bind another fixture bus in place, say).
-Prints one line per command: milliseconds and the ratio to the first command."""
+Prints one line per command: milliseconds and the ratio to the first command. With --per-round,
+then one line per round: that round's median milliseconds of each command, in order, for ratios
+taken within a round (where a load that comes and goes touches all the commands alike)."""
 
 import argparse
 import os
@@ -21,6 +23,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--runs", type=int, default=40)
     parser.add_argument("--prepare", action="append", default=[])
+    parser.add_argument("--per-round", action="store_true")
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
     if args.prepare and len(args.prepare) != len(args.commands):
@@ -44,6 +47,9 @@ def main():
     for command, figures in zip(args.commands, rounds):
         ms = statistics.median(figures)
         print(f"{ms:.3f} {ms / first:.2f} {command}")
+    if args.per_round:
+        for r in range(args.rounds):
+            print("round " + " ".join(f"{figures[r]:.4f}" for figures in rounds))
 
 
 if __name__ == "__main__":

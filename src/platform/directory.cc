@@ -4,32 +4,36 @@
 
 #include <cerrno>
 #include <memory>
-#include <string_view>
 
 namespace tovrime {
 
-DirectoryListing listDirectory(const std::string& path) {
-  DirectoryListing listing;
+int forEachDirectoryEntry(const std::string& path,
+                          const std::function<void(std::string_view)>& visit) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) {
-    listing.error = errno;
-    return listing;
+    return errno;
   }
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) {
-        listing.error = errno;
-        listing.names.clear();
-      }
-      return listing;
+      return errno;
     }
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") {
-      listing.names.emplace_back(name);
+      visit(name);
     }
   }
+}
+
+DirectoryListing listDirectory(const std::string& path) {
+  DirectoryListing listing;
+  listing.error =
+      forEachDirectoryEntry(path, [&](std::string_view name) { listing.names.emplace_back(name); });
+  if (listing.error != 0) {
+    listing.names.clear();
+  }
+  return listing;
 }
 
 }  // namespace tovrime

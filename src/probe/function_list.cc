@@ -3,36 +3,62 @@
 #include <algorithm>
 
 namespace tovrime {
+namespace {
 
-FunctionList::FunctionList(std::string root, std::vector<Entry> entries) : root_(std::move(root)) {
-  addresses_.reserve(entries.size());
-  names_.reserve(entries.size());
-  // Linux lists a bus's functions as it found them, which is nearly always address order:
-  // then the listing is taken as it stands.
-  const auto byAddress = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  if (std::is_sorted(entries.begin(), entries.end(), byAddress)) {
-    for (auto& [address, name] : entries) {
-      addresses_.push_back(address);
-      names_.push_back(std::move(name));
-    }
-    return;
+std::uint64_t keyOf(const PciAddress& a) {
+  return std::uint64_t{a.domain} << 32 | std::uint64_t{a.bus} << 16 | std::uint64_t{a.device} << 8 |
+         a.function;
+}
+
+PciAddress addressOf(std::uint64_t key) {
+  return PciAddress{.domain = static_cast<std::uint32_t>(key >> 32),
+                    .bus = static_cast<std::uint8_t>(key >> 16),
+                    .device = static_cast<std::uint8_t>(key >> 8),
+                    .function = static_cast<std::uint8_t>(key)};
+}
+
+}  // namespace
+
+FunctionList::FunctionList(std::string root, const std::vector<Entry>& entries)
+    : root_(std::move(root)) {
+  listed_.reserve(entries.size());
+  for (const auto& [address, name] : entries) {
+    add(address, name);
   }
-  // Sorting small (address, position) pairs and then moving each name once costs a fraction
-  // of sorting the entries themselves, names and all.
-  std::vector<std::pair<PciAddress, std::size_t>> order;
-  order.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    order.emplace_back(entries[i].first, i);
+  sort();
+}
+
+void FunctionList::reserve(std::size_t functions, std::size_t nameBytes) {
+  listed_.reserve(functions);
+  names_.reserve(nameBytes);
+}
+
+void FunctionList::add(const PciAddress& address, std::string_view name) {
+  listed_.push_back({keyOf(address), static_cast<std::uint32_t>(names_.size()),
+                     static_cast<std::uint32_t>(name.size())});
+  names_.append(name);
+}
+
+void FunctionList::sort() {
+  // Linux lists a bus's functions as it found them or by a hash of their names: the first is
+  // taken as it stands.
+  const auto byAddress = [](const Listed& a, const Listed& b) { return a.key < b.key; };
+  if (!std::is_sorted(listed_.begin(), listed_.end(), byAddress)) {
+    std::sort(listed_.begin(), listed_.end(), byAddress);
   }
-  std::sort(order.begin(), order.end());
-  for (const auto& [address, position] : order) {
-    addresses_.push_back(address);
-    names_.push_back(std::move(entries[position].second));
+  addresses_.clear();
+  addresses_.reserve(listed_.size());
+  for (const Listed& l : listed_) {
+    addresses_.push_back(addressOf(l.key));
   }
 }
 
 std::string FunctionList::path(std::size_t index) const {
-  return root_ + "/" + names_[index];
+  const Listed& l = listed_[index];
+  std::string path;
+  path.reserve(root_.size() + 1 + l.nameSize);
+  path.append(root_).append("/").append(names_, l.nameStart, l.nameSize);
+  return path;
 }
 
 std::optional<std::size_t> FunctionList::find(const PciAddress& address) const {

@@ -2,19 +2,6 @@
 
 namespace tovrime {
 
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 std::optional<std::uint32_t> parseHex(std::string_view text, std::size_t maxDigits) {
   // One pass: a bus of a thousand functions parses four fields of each name. At most eight
   // digits fit 32 bits.

@@ -6,15 +6,15 @@ namespace tovrime {
 
 std::unique_ptr<PciBus> openHostBus(Diagnostics& log, const std::string& sysfsRoot,
                                     const std::string& procRoot) {
-  DirectoryListing sysfs = listDirectory(sysfsRoot);
-  if (sysfs.error == 0) {
-    return std::make_unique<SysfsBus>(sysfsRoot, std::move(sysfs.names), log);
+  int sysfsError = 0;
+  if (auto sysfs = SysfsBus::open(sysfsRoot, log, sysfsError)) {
+    return std::make_unique<SysfsBus>(std::move(*sysfs));
   }
   const DirectoryListing proc = listDirectory(procRoot);
   if (proc.error == 0) {
     return std::make_unique<ProcBus>(procRoot, proc.names, log);
   }
-  log.report("cannot read the PCI bus from " + sysfsRoot + " (" + errorText(sysfs.error) + ") or " +
+  log.report("cannot read the PCI bus from " + sysfsRoot + " (" + errorText(sysfsError) + ") or " +
              procRoot + " (" + errorText(proc.error) +
              "): sysfs must be mounted on /sys, or proc on /proc");
   return nullptr;

@@ -73,7 +73,7 @@ ProcBus::ProcBus(const std::string& root, const std::vector<std::string>& names,
       }
     }
   }
-  functions_ = FunctionList(root, std::move(entries));
+  functions_ = FunctionList(root, entries);
 }
 
 std::optional<ProcBus> ProcBus::open(const std::string& root, Diagnostics& log) {

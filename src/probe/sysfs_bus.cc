@@ -71,24 +71,40 @@ std::optional<std::uint32_t> parseClassCode(std::string_view text) {
   return parseHex(text.substr(2), 6);
 }
 
-SysfsBus::SysfsBus(const std::string& root, std::vector<std::string> names, Diagnostics& log)
-    : log_(&log) {
-  std::vector<FunctionList::Entry> entries;
-  entries.reserve(names.size());
-  for (std::string& name : names) {
+SysfsBus::SysfsBus(const std::string& root, const std::vector<std::string>& names, Diagnostics& log)
+    : functions_(root), log_(&log) {
+  for (const std::string& name : names) {
     if (const auto address = parsePciAddress(name)) {
-      entries.emplace_back(*address, std::move(name));
+      functions_.add(*address, name);
     }
   }
-  functions_ = FunctionList(root, std::move(entries));
+  functions_.sort();
+}
+
+SysfsBus::SysfsBus(FunctionList functions, Diagnostics& log)
+    : functions_(std::move(functions)), log_(&log) {}
+
+std::optional<SysfsBus> SysfsBus::open(const std::string& root, Diagnostics& log, int& error) {
+  // Each name is parsed as the listing gives it, and only the functions are kept.
+  FunctionList functions(root);
+  // Room for a large machine's bus, names of 12 bytes; a small one touches only the first page.
+  constexpr std::size_t kRoomFor = 4096;
+  functions.reserve(kRoomFor, kRoomFor * 12);
+  error = forEachDirectoryEntry(root, [&](std::string_view name) {
+    if (const auto address = parsePciAddress(name)) {
+      functions.add(*address, name);
+    }
+  });
+  if (error != 0) {
+    return std::nullopt;
+  }
+  functions.sort();
+  return SysfsBus(std::move(functions), log);
 }
 
 std::optional<SysfsBus> SysfsBus::open(const std::string& root, Diagnostics& log) {
-  DirectoryListing listing = listDirectory(root);
-  if (listing.error != 0) {
-    return std::nullopt;
-  }
-  return SysfsBus(root, std::move(listing.names), log);
+  int error = 0;
+  return open(root, log, error);
 }
 
 ClassCodeRead SysfsBus::classCode(std::size_t index) {

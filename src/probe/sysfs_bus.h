@@ -24,8 +24,10 @@ class SysfsBus final : public PciBus {
  public:
   // The functions among `names`, the listing of `root`; names that are not PCI addresses are
   // left out. Unreadable class files and configuration space are explained on `log`.
-  SysfsBus(const std::string& root, std::vector<std::string> names, Diagnostics& log);
+  SysfsBus(const std::string& root, const std::vector<std::string>& names, Diagnostics& log);
   // Nothing when the directory cannot be opened or read: the host has no PCI bus to show.
+  // `error` is then the errno of the open or read that failed.
+  static std::optional<SysfsBus> open(const std::string& root, Diagnostics& log, int& error);
   static std::optional<SysfsBus> open(const std::string& root, Diagnostics& log);
 
   [[nodiscard]] std::span<const PciAddress> addresses() const override {
@@ -36,6 +38,8 @@ class SysfsBus final : public PciBus {
                                               std::uint16_t offset) override;
 
  private:
+  SysfsBus(FunctionList functions, Diagnostics& log);
+
   FunctionList functions_;  // each with its directory
   ConfigFile config_;
   Diagnostics* log_;
