@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "probe/host_bus.h"
 #include "probe/pci_bios_service.h"
 #include "probe/probe.h"
@@ -86,6 +89,21 @@ TEST(ProcBusTest, ListsFunctionsInAddressOrderWithTheirClassCodes) {
                            "/00/04.0): the file ends before the bytes asked for"}));
 }
 
+// The BIOS service over a fixture /proc/bus/pci tree, reached the way the program reaches it.
+struct ProcMachine {
+  explicit ProcMachine(const std::filesystem::path& root) : bus(ProcBus::open(root.string(), log)) {
+    if (bus) {
+      service.emplace(*bus);
+      vectors.install(kPciBiosInterrupt, *service);
+    }
+  }
+  test::RecordingDiagnostics log;
+  std::optional<ProcBus> bus;
+  std::optional<PciBiosService> service;
+  InterruptVectorTable vectors;
+  Probe probe{vectors};
+};
+
 TEST(ProcBusTest, ABusDirectoryThatCannotBeListedStopsTheSearchWhereItsBusIs) {
   // Root lists a directory of any mode, so the unlistable bus here is a link to itself; mode
   // 0311 runs end to end as another user.
@@ -102,24 +120,19 @@ TEST(ProcBusTest, ABusDirectoryThatCannotBeListedStopsTheSearchWhereItsBusIs) {
                         {"an adapter before the unlisted bus", 0x020000, false}};
   for (const Case& c : cases) {
     makeProcTree(dir.path(), {{.path = "00/01.0", .classCode = c.class0001}});
-    test::RecordingDiagnostics log;
-    auto bus = ProcBus::open(dir.path().string(), log);
-    ASSERT_TRUE(bus.has_value());
-    PciBiosService service(*bus);
-    InterruptVectorTable vectors;
-    vectors.install(kPciBiosInterrupt, service);
-    Probe probe(vectors);
-    const SearchResult s = probe.findClassCode();
+    ProcMachine m(dir.path());
+    ASSERT_TRUE(m.bus.has_value());
+    const SearchResult s = m.probe.findClassCode();
     EXPECT_EQ(s.carry, c.carry) << c.name;
     if (c.carry) {
       EXPECT_EQ(s.status, 0x88) << c.name;
-      EXPECT_EQ(log.lines, (std::vector<std::string>{"cannot list the functions of bus 0000:01 (" +
-                                                     dir.path().string() +
-                                                     "/01): Too many levels of symbolic links"}))
+      EXPECT_EQ(m.log.lines, (std::vector<std::string>{
+                                 "cannot list the functions of bus 0000:01 (" +
+                                 dir.path().string() + "/01): Too many levels of symbolic links"}))
           << c.name;
     } else {
       EXPECT_EQ(s.locationWord, 0x0008) << c.name;
-      EXPECT_TRUE(log.lines.empty()) << c.name;
+      EXPECT_TRUE(m.log.lines.empty()) << c.name;
     }
   }
 }
@@ -133,13 +146,9 @@ TEST(ProcBusTest, ServiceFindsAndReadsThroughTheConfigurationFiles) {
                    {.path = "00/19.0", .vendorId = 0x8086, .deviceId = 0x15B8},
                    {.path = "0001:00/03.0", .vendorId = 0x8086, .deviceId = 0x10D3},
                });
-  test::RecordingDiagnostics log;
-  auto bus = ProcBus::open(dir.path().string(), log);
-  ASSERT_TRUE(bus.has_value());
-  PciBiosService service(*bus);
-  InterruptVectorTable vectors;
-  vectors.install(kPciBiosInterrupt, service);
-  Probe probe(vectors);
+  ProcMachine m(dir.path());
+  ASSERT_TRUE(m.bus.has_value());
+  Probe& probe = m.probe;
 
   const SearchResult first = probe.findClassCode();
   ASSERT_FALSE(first.carry);
@@ -156,7 +165,7 @@ TEST(ProcBusTest, ServiceFindsAndReadsThroughTheConfigurationFiles) {
   cpu.ax = kFindPciClassCode;
   cpu.ecx = kEthernetClassCode;
   cpu.si = 2;
-  service.service(cpu);
+  m.service->service(cpu);
   ASSERT_EQ(cpu.flags & kCarryFlag, 0);
   EXPECT_EQ(cpu.bx, 0x0018);
   EXPECT_EQ(probe.readConfigWord(0x0018, 2).word, 0x10D3);
