@@ -13,7 +13,7 @@ tovrime's contract, by the kind of call that failed:
                 file of the first adapter is missing (ENOENT, as on hot removal), the report of
                 the second adapter, exit 0
   the database  the location report and "Error E at pgm-ctr: L", E the error number of that
-                errno, exit 2
+                errno, the path and the reason on stderr, exit 2
   memory        the same with error 7 (out of memory), exit 2
   stdout        a prefix of the report, the reason on stderr, exit 3
 tovrime-mkdb: the exact database and exit 0, or a message on stderr and a non-zero exit with the
@@ -211,6 +211,8 @@ def judge_tovrime(result, clean, call, err_name, onward, second, first_class):
         head = clean[:clean.index("PCI vendor:")]
         for location in (310, 320, 330):
             if out == head + f"\nError {number} at pgm-ctr: {location}\n":
+                if not err.startswith("tovrime: cannot "):
+                    return f"error {number} without the path and reason on stderr: {err!r}"
                 return None
         return f"a numbered error report other than error {number}: {out[len(head):]!r}"
     # With every write failing from here on, the reason cannot reach stderr either.
