@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
-#include "namedb/scan.h"
+#include "core/scan.h"
+#include "linux/scan_memory.h"
+#include "linux/simd_filter.h"
 
 namespace {
 
@@ -46,18 +48,27 @@ std::string generateDatabase(std::size_t size) {
   return db;
 }
 
-class MemorySource final : public ByteSource {
+class MemoryDatabase final : public Database {
  public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  SourceRead read(std::span<char> into) override {
+  explicit MemoryDatabase(std::string_view bytes) : bytes_(bytes) {}
+  DatabaseResult open() override { return {}; }
+  DatabaseResult read(std::span<char> into) override {
     const std::size_t n = std::min(into.size(), bytes_.size());
     std::memcpy(into.data(), bytes_.data(), n);
     bytes_.remove_prefix(n);
-    return {n, 0};
+    return {.size = n};
   }
+  void close() override {}
+  void explain(DatabaseFailure /*failure*/) override {}
 
  private:
   std::string_view bytes_;
+};
+
+class NoBreak final : public BreakFlag {
+ public:
+  [[nodiscard]] bool pending() const override { return false; }
+  void acknowledge() override {}
 };
 
 void BM_ScanDatabase(benchmark::State& state) {
@@ -65,8 +76,11 @@ void BM_ScanDatabase(benchmark::State& state) {
   const VendorKey vendor = buildVendorKey(0x1AF4);
   const DeviceKey device = buildDeviceKey(vendor, 0x1041);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
-    MemorySource source(db);
-    ScanOutcome outcome = scanSource(source, vendor, device);
+    MemoryDatabase database(db);
+    HeapScanMemory memory;
+    NoBreak noBreak;
+    ScanOutcome outcome =
+        scanDatabase(database, memory, vendor, device, noBreak, fastestCandidateFinder());
     benchmark::DoNotOptimize(outcome);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * db.size()));

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "core/console.h"
+#include "linux/utf8_screen.h"
 
 namespace {
 
@@ -60,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = 1 + data[0] % 200;
   Sink sink;
   NoBreak noBreak;
-  Console console(sink, noBreak, width);
+  Utf8Screen screen(sink);
+  Console console(screen, noBreak, width);
   std::size_t i = 1;
   while (i < size) {
     const std::uint8_t op = data[i++] % 4;
-    console.flush();
+    screen.flush();
     const std::size_t before = sink.text.size();
     if (op == 0 && i < size) {
       const std::size_t wanted = data[i++];
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view item(reinterpret_cast<const char*>(data) + i, n);
       i += n;
       console.printString(item);
-      console.flush();
+      screen.flush();
       if (n > 0 && n <= static_cast<std::size_t>(width)) {
         std::string_view written = std::string_view(sink.text).substr(before);
         if (written.starts_with('\n')) {
@@ -93,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       i += 2;
     }
   }
-  console.finish();
+  console.closeRow();
+  screen.flush();
   checkRows(sink.text, width);
   check(sink.text.empty() || sink.text.back() == '\n', "run ends inside a row");
   return 0;

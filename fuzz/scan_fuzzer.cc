@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "namedb/block_scanner.h"
-#include "namedb/scan.h"
+#include "core/keys.h"
+#include "core/text_store.h"
+#include "linux/scan_memory.h"
 #include "reference_scan.h"
 #include "test_util.h"
 
@@ -40,8 +41,8 @@ void onFree(const volatile void* ptr) {
 }
 
 // One block with its alignment and overread, the line carried between blocks, and two names
-// that may each have grown to twice a line's length on the way.
-constexpr long kMemoryBound = static_cast<long>(kBlockSize + 8192 + 5 * kMaxLineLength);
+// (the block is mapped, not taken from the heap, but counts here all the same).
+constexpr long kMemoryBound = static_cast<long>(kBlockSize + 8192 + 3 * kMaxLineLength);
 
 }  // namespace
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   live = 0;
   peak = 0;
   counting = true;
-  const ScanOutcome outcome = scanSource(source, vendor, device);
+  const test::ScanResult outcome = test::scanSource(source, vendor, device);
   counting = false;
   if (peak > kMemoryBound) {
     std::fprintf(stderr, "scan held %ld bytes for a %zu-byte database\n", peak.load(), db.size());

@@ -1,4 +1,4 @@
-#include "probe/config_file.h"
+#include "linux/config_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "core/console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/text.h"
+#include "core/cp437.h"
+#include "core/text.h"
+#include "linux/utf8_screen.h"
 #include "test_util.h"
 
 namespace tovrime {
@@ -23,14 +24,14 @@ TEST(TextTest, HexAndNumberRenderings) {
       {0x8086, "8086"}, {0xFFFF, "FFFF"}, {0x000F, "F"},   {0x0100, "100"},
   };
   for (const auto& [value, text] : hex) {
-    EXPECT_EQ(hexText(value), text) << "value " << value;
+    EXPECT_EQ(hexText(value).view(), text) << "value " << value;
   }
   const std::vector<std::pair<std::int16_t, std::string>> numbers = {
       {0, " 0 "},     {3, " 3 "},         {7, " 7 "},  {31, " 31 "},        {129, " 129 "},
       {255, " 255 "}, {32767, " 32767 "}, {-1, "-1 "}, {-32768, "-32768 "},
   };
   for (const auto& [value, text] : numbers) {
-    EXPECT_EQ(numberText(value), text) << "value " << value;
+    EXPECT_EQ(numberText(value).view(), text) << "value " << value;
   }
 }
 
@@ -62,7 +63,8 @@ std::string run(int width, const std::vector<Step>& steps) {
   StringSink sink;
   FakeBreak brk;
   {
-    Console console(sink, brk, width);
+    Utf8Screen screen(sink);
+    Console console(screen, brk, width);
     for (const Step& s : steps) {
       switch (s.kind) {
         case Step::kString:
@@ -78,11 +80,11 @@ std::string run(int width, const std::vector<Step>& steps) {
           console.reportUntrappedError(s.value, s.location);
           break;
         case Step::kFinish:
-          console.finish();
+          console.closeRow();
           break;
       }
     }
-  }  // the console ends: the row it was building goes out
+  }  // the screen ends: the row it was building goes out
   return sink.text;
 }
 
@@ -121,7 +123,8 @@ TEST(ConsoleTest, PlacesItemsOnRows) {
       {"an empty item changes nothing, not even at the last column",
        80,
        {str(chars(79)), str(""), str("z")},
-       chars(79) + "z\n"},
+       chars(79) + "z"},
+      {"a full row moves on only when more output comes", 80, {str(chars(80)), str("")}, chars(80)},
       {"a 79-character line leaves no empty row",
        80,
        {str(chars(79)), endl(), str("n")},
@@ -211,18 +214,25 @@ TEST(ConsoleTest, NoByteOfAnyGlyphIsAControlByte) {
 TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   StringSink sink;
   FakeBreak brk;
-  Console console(sink, brk, 80);
+  Utf8Screen screen(sink);
+  Console console(screen, brk, 80);
   console.printString("one");
   brk.requested = true;
   console.endLine();  // a line end does not look at the request
-  EXPECT_THROW(console.printString("two"), BreakRequested);
-  EXPECT_EQ(sink.text, "one\n");
+  EXPECT_FALSE(console.stopped());
+  console.printString("two");
+  EXPECT_TRUE(console.stopped());
   EXPECT_FALSE(brk.requested);
   EXPECT_EQ(brk.acknowledged, 1);
 
+  // Once stopped, nothing more is shown, whatever the run still asks for.
   brk.requested = true;
-  EXPECT_THROW(console.printNumber(5), BreakRequested);
+  console.printNumber(5);
+  console.endLine();
+  console.reportUntrappedError(53, 310);
+  screen.flush();
   EXPECT_EQ(sink.text, "one\n");
+  EXPECT_EQ(brk.acknowledged, 1) << "a stopped console asks for no second break";
 
   // A request that arrives while an item is written waits for the next item.
   class BreakingSink final : public ByteSink {
@@ -239,11 +249,15 @@ TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   };
   FakeBreak brk2;
   BreakingSink breaking(brk2);
-  Console second(breaking, brk2, 4);
+  Utf8Screen screen2(breaking);
+  Console second(screen2, brk2, 4);
   second.printString("abcdefghij");  // wraps over three rows, one item
+  EXPECT_FALSE(second.stopped());
   EXPECT_EQ(breaking.text, "abcd\nefgh\n") << "the rows it ended";
-  EXPECT_THROW(second.printString("k"), BreakRequested);
-  EXPECT_EQ(breaking.text, "abcd\nefgh\nij") << "the row begun goes out before the run ends";
+  second.printString("k");
+  EXPECT_TRUE(second.stopped());
+  second.closeRow();
+  EXPECT_EQ(breaking.text, "abcd\nefgh\nij\n") << "the row begun ends before the prompt";
 }
 
 TEST(ConsoleTest, WritesEachRowInOneWriteAsItEnds) {
@@ -254,7 +268,8 @@ TEST(ConsoleTest, WritesEachRowInOneWriteAsItEnds) {
   };
   RecordingSink sink;
   FakeBreak brk;
-  Console console(sink, brk, 40);
+  Utf8Screen screen(sink);
+  Console console(screen, brk, 40);
   console.endLine();
   console.printString("Bus: ");
   console.printNumber(0);
@@ -266,15 +281,13 @@ TEST(ConsoleTest, WritesEachRowInOneWriteAsItEnds) {
   console.printString(chars(45));  // wraps: one full row, and the start of the next
   EXPECT_EQ(sink.writes.back(), chars(40) + "\n");
   console.reportUntrappedError(53, 310);
-  console.printString("z");
-  console.finish();
+  console.closeRow();
   const std::vector<std::string> expected = {"\n",
                                              "Bus:  0   Device:  3 \n",
                                              chars(25, 'y') + "\n",
                                              chars(40) + "\n",
                                              chars(5) + "\n",
-                                             "Error 53 at pgm-ctr: 310",
-                                             "z\n"};
+                                             "Error 53 at pgm-ctr: 310\n"};
   EXPECT_EQ(sink.writes, expected);
 }
 

@@ -1,6 +1,6 @@
-#include "namedb/database_file.h"
+#include "linux/database_file.h"
 
-#include "namedb/block_scanner.h"
+#include "core/block_scanner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "linux/scan_memory.h"
 #include "test_util.h"
 
 namespace tovrime {
@@ -20,10 +21,12 @@ using test::TempDir;
 using test::writeFile;
 
 // Opens the database in dir and scans it for vendor 8086h, device 100Eh.
-ScanOutcome scanIn(const TempDir& dir) {
+test::ScanResult scanIn(const TempDir& dir) {
   const Fd dirFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const VendorKey v = buildVendorKey(0x8086);
-  return scanDatabase([&] { return openDatabase(dirFd.get()); }, v, buildDeviceKey(v, 0x100E));
+  test::RecordingDiagnostics log;
+  DatabaseFile database(dirFd.get(), {}, log);
+  return test::scanDatabase(database, v, buildDeviceKey(v, 0x100E));
 }
 
 TEST(DatabaseFileTest, ReadsTheExactNameFirstThenTheFirstCaseVariant) {
@@ -36,9 +39,9 @@ TEST(DatabaseFileTest, ReadsTheExactNameFirstThenTheFirstCaseVariant) {
   EXPECT_EQ(scanIn(dir).names.vendorName, "Upper");  // "PCI.DBN" sorts before "Pci.Dbn"
 
   writeFile(dir.path() / "pci.dbn", "v 8086 Exact\r\nd 8086100e NIC");
-  const ScanOutcome exact = scanIn(dir);
+  const test::ScanResult exact = scanIn(dir);
   EXPECT_FALSE(exact.error.has_value());
-  EXPECT_EQ(exact.names, (NameLookup{"Exact", "NIC"}));
+  EXPECT_EQ(exact.names, (test::Names{"Exact", "NIC"}));
 }
 
 TEST(DatabaseFileTest, AnExactEntryThatCannotBeReadIsTheOneReported) {
@@ -84,7 +87,7 @@ TEST(DatabaseFileTest, ReadsARealFileLargerThanABlock) {
 
   bytes.resize(bytes.size() - 1);
   writeFile(dir.path() / "pci.dbn", bytes);
-  const ScanOutcome o = scanIn(dir);
+  const test::ScanResult o = scanIn(dir);
   EXPECT_FALSE(o.error.has_value());
   EXPECT_EQ(o.names.vendorName, "Intel Corporation");
 }
@@ -104,10 +107,10 @@ TEST(DatabaseFileTest, AFifoIsReadFromItsLateWriterUntilItCloses) {
     EXPECT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     ::close(fd);
   });
-  const ScanOutcome o = scanIn(dir);
+  const test::ScanResult o = scanIn(dir);
   writer.join();
   EXPECT_FALSE(o.error.has_value());
-  EXPECT_EQ(o.names, (NameLookup{"Intel Corporation", "82540EM Gigabit Ethernet Controller"}));
+  EXPECT_EQ(o.names, (test::Names{"Intel Corporation", "82540EM Gigabit Ethernet Controller"}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "probe/interrupt.h"
+#include "core/interrupt.h"
 
 namespace tovrime::test {
 

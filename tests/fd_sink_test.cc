@@ -1,4 +1,4 @@
-#include "console/fd_sink.h"
+#include "linux/fd_sink.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

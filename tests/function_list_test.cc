@@ -1,4 +1,6 @@
-#include "probe/function_list.h"
+#include "linux/function_list.h"
+
+#include "linux/pci_address_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# The folders under src/ are floors: platform, console, probe, namedb, then app with mkdb beside it.
-# A file may include only from its own floor or lower ones; app and mkdb never include each other.
+# The folders under src/ are floors: core at the bottom; the platforms linux, dos and uefi on it,
+# none of which includes another; mkdb, a Linux tool, on core and linux. A file includes only from
+# its own floor or lower ones. The core also includes no OS header and only the header-only parts
+# of the standard library, so that it builds where there is no C++ run-time (DOS, UEFI).
 # Usage: tests/layering_test.sh SRC_DIR
 set -euo pipefail
 src=$1
-rank() {
-  case $1 in
-    platform) echo 0 ;; console) echo 1 ;; probe) echo 2 ;; namedb) echo 3 ;; app | mkdb) echo 4 ;;
-    *) echo "" ;;
+allowed() { # FROM TO: may a file of src/FROM include from src/TO?
+  case $1:$2 in
+    core:core | linux:core | linux:linux | dos:core | dos:dos | uefi:core | uefi:uefi) return 0 ;;
+    mkdb:core | mkdb:linux | mkdb:mkdb) return 0 ;;
+    *) return 1 ;;
   esac
 }
+# The standard headers the core may use: none of them needs the run-time library.
+core_std='^(array|bit|compare|cstddef|cstdint|cstring|initializer_list|limits|optional|span|string_view|type_traits|utility)$'
 status=0
 checked=0
 while IFS= read -r file; do
   floor=${file#"$src"/}
   floor=${floor%%/*}
-  own=$(rank "$floor")
-  if [ -z "$own" ]; then echo "$file: src/$floor is no known floor" >&2; status=1; continue; fi
+  case $floor in
+    core | linux | dos | uefi | mkdb) ;;
+    *) echo "$file: src/$floor is no known floor" >&2; status=1; continue ;;
+  esac
   while IFS= read -r target; do
     checked=$((checked + 1))
-    to=$(rank "$target")
-    if [ -z "$to" ] || [ "$to" -gt "$own" ] || { [ "$to" = 4 ] && [ "$target" != "$floor" ]; }; then
+    if ! allowed "$floor" "$target"; then
       echo "$file includes from src/$target, above or beside src/$floor" >&2
       status=1
     fi
   done < <(sed -n 's|^#include "\([a-z]*\)/.*"|\1|p' "$file")
-done < <(find "$src" -name '*.h' -o -name '*.cc')
-[ $status -eq 0 ] && echo "layering: $checked includes, all downwards"
+  if [ "$floor" = core ]; then
+    while IFS= read -r header; do
+      checked=$((checked + 1))
+      if ! [[ $header =~ $core_std ]]; then
+        echo "$file includes <$header>, which the core may not: no OS header, no run-time" >&2
+        status=1
+      fi
+    done < <(sed -n 's|^#include <\([^>]*\)>.*|\1|p' "$file")
+  fi
+done < <(find "$src" -name '*.h' -o -name '*.cc' -o -name '*.c' -o -name '*.S')
+[ $status -eq 0 ] && echo "layering: $checked includes, all downwards; the core's all header-only"
 exit $status

@@ -1,10 +1,12 @@
-#include "app/main_sequence.h"
+#include "core/main_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "fake_bios.h"
+#include "linux/scan_memory.h"
+#include "linux/utf8_screen.h"
 #include "test_util.h"
 
 namespace tovrime {
@@ -31,13 +33,25 @@ struct Outcome {
 
 const std::string kIntelDb = "v 8086 Intel\r\nd 8086100e 82540EM Gigabit Ethernet Controller\r\n";
 
-DatabaseOpener databaseOf(const std::optional<std::string>& bytes) {
-  return [bytes] {
-    if (!bytes) {
-      return OpenedDatabase{nullptr, ENOENT};
-    }
-    return OpenedDatabase{std::make_unique<test::MemorySource>(*bytes), 0};
-  };
+// pci.dbn holding `bytes`, or missing.
+struct FakeDatabase {
+  explicit FakeDatabase(const std::optional<std::string>& bytes, std::size_t chunk = 1 << 16)
+      : source(bytes.value_or(""), chunk), database(source, bytes ? 0 : ENOENT) {}
+  test::MemorySource source;
+  test::SourceDatabase database;
+};
+
+// The run over a probe, with its console on an 80-column screen and the program's scan memory.
+ExitStatus run(Probe& probe, ByteSink& sink, FakeBreak& brk, Database& database) {
+  Utf8Screen screen(sink);
+  Console console(screen, brk, 80);
+  HeapScanMemory memory;
+  const ExitStatus status = runReport(RunSeams{.probe = probe,
+                                               .console = console,
+                                               .database = database,
+                                               .scanMemory = memory,
+                                               .breakFlag = brk});
+  return status;
 }
 
 // A PCI BIOS answering with `replies` (installed in vector 1Ah, or not), and the probe over it.
@@ -58,9 +72,8 @@ Outcome runWith(std::vector<RecordingHandler::Reply> replies, bool installed = t
   PciMachine machine(std::move(replies), installed);
   StringSink sink;
   FakeBreak brk;
-  test::RecordingDiagnostics log;
-  Console console(sink, brk, 80);
-  const ExitStatus status = runReport(machine.probe, console, databaseOf(database), brk, log);
+  FakeDatabase db(database);
+  const ExitStatus status = run(machine.probe, sink, brk, db.database);
   return {sink.text, status, machine.bios.calls.size()};
 }
 
@@ -177,11 +190,9 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     PciMachine machine({found(0x0018), word(1), word(2)});
     StringSink sink;
     FakeBreak brk;
-    test::RecordingDiagnostics log;
     brk.requested = true;
-    Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk, log),
-              ExitStatus::kInterrupted);
+    FakeDatabase db(kIntelDb);
+    EXPECT_EQ(run(machine.probe, sink, brk, db.database), ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, "");
     EXPECT_TRUE(machine.bios.calls.empty());
   }
@@ -203,11 +214,9 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
       FakeBreak& brk_;
     };
     FakeBreak brk;
-    test::RecordingDiagnostics log;
     BreakAfterHeading sink(brk);
-    Console console(sink, brk, 80);
-    EXPECT_EQ(runReport(machine.probe, console, databaseOf(kIntelDb), brk, log),
-              ExitStatus::kInterrupted);
+    FakeDatabase db(kIntelDb);
+    EXPECT_EQ(run(machine.probe, sink, brk, db.database), ExitStatus::kInterrupted);
     // The line ends after the heading still come: only items look at the request.
     EXPECT_EQ(sink.text, "\n" + kHeading + "\n");
   }
@@ -216,8 +225,6 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
     PciMachine machine({found(0x0018), word(0x8086), word(0x100E)});
     StringSink sink;
     FakeBreak brk;
-    test::RecordingDiagnostics log;
-    Console console(sink, brk, 80);
     class PressedDuringRead final : public ByteSource {
      public:
       explicit PressedDuringRead(FakeBreak& b) : brk_(b) {}
@@ -230,10 +237,9 @@ TEST(MainSequenceTest, BreakEndsTheRunSilently) {
       test::MemorySource inner_{kIntelDb, 4};
       FakeBreak& brk_;
     };
-    const DatabaseOpener open = [&brk] {
-      return OpenedDatabase{std::make_unique<PressedDuringRead>(brk), 0};
-    };
-    EXPECT_EQ(runReport(machine.probe, console, open, brk, log), ExitStatus::kInterrupted);
+    PressedDuringRead pressed(brk);
+    test::SourceDatabase database(pressed);
+    EXPECT_EQ(run(machine.probe, sink, brk, database), ExitStatus::kInterrupted);
     EXPECT_EQ(sink.text, kReport);
     EXPECT_EQ(brk.acknowledged, 1);
   }

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/scan.h"
 #include "mkdb/convert.h"
 #include "mkdb/cp437_encode.h"
 #include "mkdb/dbn_entry.h"
 #include "mkdb/pci_ids.h"
-#include "namedb/scan.h"
 #include "test_util.h"
 
 namespace tovrime::mkdb {
@@ -217,7 +217,7 @@ void expectRoundTrip(const std::string& ids) {
         const bool isVendor = key.second < 0;
         // A device key of this vendor whose entry is absent when only the vendor is looked at.
         MemorySource source(c.dbn);
-        const ScanOutcome o = scanSource(
+        const test::ScanResult o = test::scanSource(
             source, v, buildDeviceKey(v, isVendor ? 0 : static_cast<std::uint16_t>(key.second)));
         const std::string& found = isVendor ? o.names.vendorName : o.names.deviceName;
         const bool endsInOne = !name.empty() && name.back() == '1';

@@ -1,4 +1,4 @@
-#include "probe/probe.h"
+#include "core/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST(ProbeTest, MissingOrDeafBiosGivesZerosAndNoCarry) {
   InterruptVectorTable deaf;
   RecordingHandler ignoring;  // returns with every register as it came
   deaf.install(kPciBiosInterrupt, ignoring);
-  for (const InterruptVectorTable* vectors : {&empty, &deaf}) {
+  for (InterruptVectorTable* vectors : {&empty, &deaf}) {
     Probe probe(*vectors);
     const SearchResult s = probe.findClassCode();
     const ReadResult v = probe.readConfigWord(s.locationWord, kVendorIdOffset);

@@ -1,13 +1,13 @@
-#include "probe/proc_bus.h"
+#include "linux/proc_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "probe/host_bus.h"
-#include "probe/pci_bios_service.h"
-#include "probe/probe.h"
+#include "core/pci_bios_service.h"
+#include "core/probe.h"
+#include "linux/host_bus.h"
 #include "test_util.h"
 
 namespace tovrime {
@@ -179,26 +179,29 @@ TEST(ProcBusTest, HostBusPrefersSysfsThenProcThenNone) {
   const auto absent = (dir.path() / "absent").string();
 
   test::RecordingDiagnostics log;
-  const auto fromProc = openHostBus(log, absent, proc.string());
+  HostBus procHost = openHostBus(log, absent, proc.string());
+  PciBus* fromProc = procHost.bus();
   ASSERT_NE(fromProc, nullptr);
   EXPECT_EQ(fromProc->addresses().size(), 1U);
   EXPECT_EQ(fromProc->readConfigWord(PciAddress{0, 0, 3, 0}, 2), 0x1041);
 
   // An empty sysfs is a machine without PCI functions, not a reason to look elsewhere.
   std::filesystem::create_directory(sysfs);
-  const auto fromEmptySysfs = openHostBus(log, sysfs.string(), proc.string());
+  HostBus emptyHost = openHostBus(log, sysfs.string(), proc.string());
+  PciBus* fromEmptySysfs = emptyHost.bus();
   ASSERT_NE(fromEmptySysfs, nullptr);
   EXPECT_TRUE(fromEmptySysfs->addresses().empty());
 
   test::makeSysfsTree(sysfs, {{.name = "0000:00:04.0", .vendorId = 0x8086, .deviceId = 0x100E}});
-  const auto fromSysfs = openHostBus(log, sysfs.string(), proc.string());
+  HostBus sysfsHost = openHostBus(log, sysfs.string(), proc.string());
+  PciBus* fromSysfs = sysfsHost.bus();
   ASSERT_NE(fromSysfs, nullptr);
   EXPECT_EQ(fromSysfs->readConfigWord(PciAddress{0, 0, 4, 0}, 2), 0x100E);
   EXPECT_TRUE(log.lines.empty());
 
   const auto file = (dir.path() / "file").string();
   test::writeFile(file, "");
-  EXPECT_EQ(openHostBus(log, absent, file), nullptr);
+  EXPECT_EQ(openHostBus(log, absent, file).bus(), nullptr);
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{
                 "cannot read the PCI bus from " + absent + " (No such file or directory) or " +

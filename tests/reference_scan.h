@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "namedb/keys.h"
-#include "namedb/scan.h"
+#include "core/keys.h"
+#include "test_util.h"
 
 namespace tovrime::test {
 
 struct ReferenceResult {
-  NameLookup names;
+  Names names;
   bool lineTooLong = false;
   bool operator==(const ReferenceResult&) const = default;
 };

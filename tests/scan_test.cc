@@ -1,4 +1,4 @@
-#include "namedb/scan.h"
+#include "core/scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,12 @@
 #include <fstream>
 #include <random>
 
-#include "namedb/block_scanner.h"
-#include "namedb/entry_filter.h"
-#include "namedb/name_report.h"
+#include "core/block_scanner.h"
+#include "core/entry_filter.h"
+#include "core/name_report.h"
+#include "linux/scan_memory.h"
+#include "linux/simd_filter.h"
+#include "linux/utf8_screen.h"
 #include "reference_scan.h"
 #include "test_util.h"
 
@@ -20,11 +23,28 @@ using test::FakeBreak;
 using test::MemorySource;
 using test::StringSink;
 
-ScanOutcome scan(std::string bytes, std::uint16_t vendorId, std::uint16_t deviceId,
-                 std::size_t chunk = 1 << 16) {
+test::ScanResult scan(std::string bytes, std::uint16_t vendorId, std::uint16_t deviceId,
+                      std::size_t chunk = 1 << 16) {
   MemorySource source(std::move(bytes), chunk);
   const VendorKey v = buildVendorKey(vendorId);
-  return scanSource(source, v, buildDeviceKey(v, deviceId));
+  return test::scanSource(source, v, buildDeviceKey(v, deviceId));
+}
+
+// The two name lines for these names, on an 80-column console.
+std::string nameReport(const AdapterIds& ids, const test::Names& names) {
+  StringSink sink;
+  FakeBreak brk;
+  std::string room(2 * kMaxLineLength, '\0');
+  MemoryTextStore vendor({room.data(), kMaxLineLength});
+  MemoryTextStore device({room.data() + kMaxLineLength, kMaxLineLength});
+  vendor.append(names.vendorName);
+  device.append(names.deviceName);
+  {
+    Utf8Screen screen(sink);
+    Console console(screen, brk, 80);
+    printNameReport(console, ids, NameLookup{&vendor, &device});
+  }
+  return sink.text;
 }
 
 TEST(ScanTest, NormalizesBlanksThenZerosThenOnes) {
@@ -50,7 +70,7 @@ TEST(ScanTest, FollowsTheLineAndMatchingRules) {
   struct Case {
     const char* name;
     std::string bytes;
-    NameLookup expected;
+    test::Names expected;
   };
   const std::string cr = "\r";
   const std::vector<Case> cases = {
@@ -96,7 +116,7 @@ TEST(ScanTest, FollowsTheLineAndMatchingRules) {
     // Short reads put line ends, CR LF pairs and Ctrl-Z on every block boundary.
     for (const std::size_t chunk :
          {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1} << 16}) {
-      const ScanOutcome o = scan(c.bytes, 0x8086, 0x100E, chunk);
+      const test::ScanResult o = scan(c.bytes, 0x8086, 0x100E, chunk);
       EXPECT_FALSE(o.error.has_value()) << c.name;
       EXPECT_EQ(o.names, c.expected) << c.name << ", reads of " << chunk;
     }
@@ -112,20 +132,17 @@ TEST(ScanTest, AnEntryMatchesOnlyIfItsNormalFormKeepsTheKey) {
 }
 
 TEST(ScanTest, WorkedExampleReportsTheLastEntry) {
-  const ScanOutcome o = scan(
+  const test::ScanResult o = scan(
       "v 0e11 Example Systems\r\nd 0e11ae32 Fast Adapter 100\r\nd 0e11ae32 Fast Adapter 10/100\r\n",
       0x0E11, 0xAE32);
-  StringSink sink;
-  FakeBreak brk;
-  Console console(sink, brk, 80);
-  printNameReport(console, {.vendorId = 0x0E11, .deviceId = 0xAE32}, o.names);
-  EXPECT_EQ(sink.text, "PCI vendor: E11 = Example Systems\nPCI device: AE32 = Fast Adapter 10/\n");
+  EXPECT_EQ(nameReport({.vendorId = 0x0E11, .deviceId = 0xAE32}, o.names),
+            "PCI vendor: E11 = Example Systems\nPCI device: AE32 = Fast Adapter 10/\n");
 }
 
 TEST(ScanTest, NameLinesUseTheFitRuleAndShowGlyphs) {
   struct Case {
     const char* name;
-    NameLookup names;
+    test::Names names;
     std::string expected;
   };
   const std::string n61(61, 'n');
@@ -148,11 +165,7 @@ TEST(ScanTest, NameLinesUseTheFitRuleAndShowGlyphs) {
        "PCI vendor: 8086 = \u25CB\u263A\u00C7\nPCI device: 100E = \u2192\u00A0\n"},
   };
   for (const Case& c : cases) {
-    StringSink sink;
-    FakeBreak brk;
-    Console console(sink, brk, 80);
-    printNameReport(console, {.vendorId = 0x8086, .deviceId = 0x100E}, c.names);
-    EXPECT_EQ(sink.text, c.expected) << c.name;
+    EXPECT_EQ(nameReport({.vendorId = 0x8086, .deviceId = 0x100E}, c.names), c.expected) << c.name;
   }
 }
 
@@ -167,18 +180,22 @@ TEST(ScanTest, ReportsReadFailuresWithTheirNumberAndPlace) {
   for (const auto& [error, number] : table) {
     MemorySource atStart("v 8086 Intel\r\n");
     atStart.failAfter(0, error);
-    EXPECT_EQ(scanSource(atStart, v, d).error, (FileError{number, kEndTestLocation})) << error;
+    EXPECT_EQ(test::scanSource(atStart, v, d).error, (FileError{number, kEndTestLocation}))
+        << error;
 
     MemorySource inLine("v 8086 Intel\r\n", 4);
     inLine.failAfter(4, error);
-    EXPECT_EQ(scanSource(inLine, v, d).error, (FileError{number, kLineReadLocation})) << error;
+    EXPECT_EQ(test::scanSource(inLine, v, d).error, (FileError{number, kLineReadLocation}))
+        << error;
 
     MemorySource betweenLines("v 8086 Intel\r\nv 8086 Other\r\n", 14);
     betweenLines.failAfter(14, error);
-    EXPECT_EQ(scanSource(betweenLines, v, d).error, (FileError{number, kEndTestLocation})) << error;
+    EXPECT_EQ(test::scanSource(betweenLines, v, d).error, (FileError{number, kEndTestLocation}))
+        << error;
 
-    const DatabaseOpener refused = [error = error] { return OpenedDatabase{nullptr, error}; };
-    EXPECT_EQ(scanDatabase(refused, v, d).error, (FileError{number, kOpenLocation})) << error;
+    MemorySource nothing("");
+    test::SourceDatabase refused(nothing, error);
+    EXPECT_EQ(test::scanDatabase(refused, v, d).error, (FileError{number, kOpenLocation})) << error;
   }
 }
 
@@ -186,16 +203,16 @@ TEST(ScanTest, LinesUpTo32750BytesAreRead) {
   const std::string longest = "v 8086 " + std::string(kMaxLineLength - 7, 'x');
   const std::string tooLong = longest + "x";
   for (const std::size_t chunk : {std::size_t{1000}, std::size_t{1} << 16}) {
-    const ScanOutcome ok = scan(longest + "\r\nd 8086100e NIC\r\n", 0x8086, 0x100E, chunk);
+    const test::ScanResult ok = scan(longest + "\r\nd 8086100e NIC\r\n", 0x8086, 0x100E, chunk);
     EXPECT_FALSE(ok.error.has_value());
     EXPECT_EQ(ok.names.vendorName.size(), kMaxLineLength - 7);
     EXPECT_EQ(ok.names.deviceName, "NIC");
     EXPECT_EQ(scan(longest, 0x8086, 0, chunk).names.vendorName.size(), kMaxLineLength - 7);
 
     // The limit is on the line as read: trailing blanks count.
-    const ScanOutcome blanks = scan(std::string(kMaxLineLength + 1, ' '), 0, 0, chunk);
+    const test::ScanResult blanks = scan(std::string(kMaxLineLength + 1, ' '), 0, 0, chunk);
     EXPECT_EQ(blanks.error, (FileError{kLineTooLong, kLineReadLocation}));
-    const ScanOutcome failed = scan("v 8086 A\r\n" + tooLong + "\r\n", 0x8086, 0, chunk);
+    const test::ScanResult failed = scan("v 8086 A\r\n" + tooLong + "\r\n", 0x8086, 0, chunk);
     EXPECT_EQ(failed.error, (FileError{kLineTooLong, kLineReadLocation}));
   }
 }
@@ -209,7 +226,7 @@ TEST(ScanTest, ReadsTheFileOnceInWholeBlocks) {
   big += "v 8086 Intel\r\n";
   MemorySource source(big, kBlockSize);
   const VendorKey v = buildVendorKey(0x8086);
-  const ScanOutcome o = scanSource(source, v, buildDeviceKey(v, 0x100E));
+  const test::ScanResult o = test::scanSource(source, v, buildDeviceKey(v, 0x100E));
   EXPECT_EQ(o.names.vendorName, "Intel");
   EXPECT_EQ(source.reads, big.size() / kBlockSize + 2);
 }
@@ -230,7 +247,7 @@ TEST(ScanTest, ABreakRequestStopsTheScanAtTheNextBlock) {
   FakeBreak brk;
   BreakingSource source("v 8086 A\r\nv 8086 B\r\nv 8086 C\r\n", brk);
   const VendorKey v = buildVendorKey(0x8086);
-  const ScanOutcome o = scanSource(source, v, buildDeviceKey(v, 0), &brk);
+  const test::ScanResult o = test::scanSource(source, v, buildDeviceKey(v, 0), &brk);
   EXPECT_TRUE(o.interrupted);
   EXPECT_FALSE(o.error.has_value());
   EXPECT_TRUE(brk.requested) << "the request is left for the next item to act on";
@@ -263,30 +280,45 @@ TEST(ScanTest, AnInterruptedOpenOrReadEndsTheScanOnlyForABreak) {
   const VendorKey v = buildVendorKey(0x8086);
   const DeviceKey d = buildDeviceKey(v, 0x100E);
   const std::string db = "v 8086 Intel\r\nd 8086100e 82540EM\r\n";
-  const NameLookup found{"Intel", "82540EM"};
+  const test::Names found{"Intel", "82540EM"};
   for (const bool isBreak : {false, true}) {
     FakeBreak brk;
     InterruptedSource source(db, 3, brk, isBreak);
-    const ScanOutcome read = scanSource(source, v, d, &brk);
+    const test::ScanResult read = test::scanSource(source, v, d, &brk);
     EXPECT_FALSE(read.error.has_value()) << isBreak;
     EXPECT_EQ(read.interrupted, isBreak);
-    EXPECT_EQ(read.names, isBreak ? NameLookup{} : found);
+    EXPECT_EQ(read.names, isBreak ? test::Names{} : found);
 
-    int opens = 0;
+    class InterruptedOpens final : public Database {
+     public:
+      InterruptedOpens(std::string bytes, FakeBreak& brk, bool breakOnSignal)
+          : inner_(std::move(bytes)), database_(inner_), brk_(brk), breakOnSignal_(breakOnSignal) {}
+      DatabaseResult open() override {
+        if (++opens <= 2) {
+          brk_.requested = breakOnSignal_;
+          return {.interrupted = true};
+        }
+        return database_.open();
+      }
+      DatabaseResult read(std::span<char> into) override { return database_.read(into); }
+      void close() override {}
+      void explain(DatabaseFailure /*failure*/) override {}
+      int opens = 0;
+
+     private:
+      MemorySource inner_;
+      test::SourceDatabase database_;
+      FakeBreak& brk_;
+      bool breakOnSignal_;
+    };
     FakeBreak openBrk;
-    const ScanOutcome opened = scanDatabase(
-        [&]() -> OpenedDatabase {
-          if (++opens <= 2) {
-            openBrk.requested = isBreak;
-            return {nullptr, EINTR};
-          }
-          return {std::make_unique<MemorySource>(db), 0};
-        },
-        v, d, &openBrk);
+    InterruptedOpens interrupted(db, openBrk, isBreak);
+    const test::ScanResult opened = test::scanDatabase(interrupted, v, d, &openBrk);
+    const int opens = interrupted.opens;
     EXPECT_FALSE(opened.error.has_value()) << isBreak;
     EXPECT_EQ(opened.interrupted, isBreak);
     EXPECT_EQ(opens, isBreak ? 1 : 3) << "a break ends the wait at once, anything else retries";
-    EXPECT_EQ(opened.names, isBreak ? NameLookup{} : found);
+    EXPECT_EQ(opened.names, isBreak ? test::Names{} : found);
   }
 }
 
@@ -349,7 +381,7 @@ TEST(ScanTest, AgreesWithAPlainReadingOnRandomDatabases) {
     const test::ReferenceResult expected = test::referenceScan(db, v.text(), d.text());
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{37}, kBlockSize}) {
       MemorySource source(db, chunk);
-      const ScanOutcome o = scanSource(source, v, d);
+      const test::ScanResult o = test::scanSource(source, v, d);
       EXPECT_EQ(o.error.has_value(), expected.lineTooLong)
           << "round " << round << " chunk " << chunk;
       if (!expected.lineTooLong) {
@@ -388,13 +420,15 @@ TEST(ScanTest, EveryFilterPathFindsTheSamePlaces) {
       for (std::size_t to : {std::size_t{4096}, std::size_t{4000}, std::size_t{33}}) {
         std::vector<std::size_t> scalar;
         for (std::size_t at = from;
-             (at = findEntryCandidate(FilterPath::kScalar, data.data(), at, to, v, d)) < to; ++at) {
+             (at = findEntryCandidateScalar(data.data(), at, to, candidateKeysOf(v, d))) < to;
+             ++at) {
           scalar.push_back(at);
         }
         for (const FilterPath path : availableFilterPaths()) {
           std::vector<std::size_t> found;
           for (std::size_t at = from;
-               (at = findEntryCandidate(path, data.data(), at, to, v, d)) < to; ++at) {
+               (at = candidateFinder(path)(data.data(), at, to, candidateKeysOf(v, d))) < to;
+               ++at) {
             found.push_back(at);
           }
           EXPECT_EQ(found, scalar) << "path " << static_cast<int>(path);

@@ -1,9 +1,9 @@
-#include "probe/sysfs_bus.h"
+#include "linux/sysfs_bus.h"
 
 #include <gtest/gtest.h>
 
-#include "probe/pci_bios_service.h"
-#include "probe/probe.h"
+#include "core/pci_bios_service.h"
+#include "core/probe.h"
 #include "test_util.h"
 
 namespace tovrime {

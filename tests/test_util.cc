@@ -1,5 +1,10 @@
 #include "test_util.h"
 
+#include "core/scan.h"
+#include "linux/scan_memory.h"
+#include "linux/simd_filter.h"
+#include "linux/system_error.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -83,6 +88,70 @@ SourceRead MemorySource::read(std::span<char> into) {
   std::copy_n(bytes_.data() + pos_, n, into.data());
   pos_ += n;
   return {n, 0};
+}
+
+DatabaseResult SourceDatabase::open() {
+  DatabaseResult result;
+  if (openError_ == EINTR) {
+    openError_ = 0;
+    result.interrupted = true;
+  } else if (openError_ != 0) {
+    result.failed = true;
+    result.systemError = systemErrorForErrno(openError_);
+  }
+  return result;
+}
+
+DatabaseResult SourceDatabase::read(std::span<char> into) {
+  const SourceRead r = source_.read(into);
+  DatabaseResult result;
+  result.size = r.size;
+  if (r.error == EINTR) {
+    result.interrupted = true;
+  } else if (r.error != 0) {
+    result.failed = true;
+    result.systemError = systemErrorForErrno(r.error);
+  }
+  return result;
+}
+
+namespace {
+
+class NoBreak final : public BreakFlag {
+ public:
+  [[nodiscard]] bool pending() const override { return false; }
+  void acknowledge() override {}
+};
+
+std::string textOf(const TextStore& store) {
+  std::string text(store.size(), '\0');
+  store.copyOut(0, std::span<char>(text.data(), text.size()));
+  return text;
+}
+
+}  // namespace
+
+ScanResult scanDatabase(Database& database, const VendorKey& vendor, const DeviceKey& device,
+                        const BreakFlag* breakFlag) {
+  NoBreak noBreak;
+  HeapScanMemory memory;
+  const ScanOutcome o =
+      tovrime::scanDatabase(database, memory, vendor, device,
+                            breakFlag != nullptr ? *breakFlag : noBreak, fastestCandidateFinder());
+  ScanResult result;
+  result.interrupted = o.interrupted;
+  if (o.failed) {
+    result.error = o.error;
+  } else if (!o.interrupted) {
+    result.names = Names{textOf(*o.names.vendorName), textOf(*o.names.deviceName)};
+  }
+  return result;
+}
+
+ScanResult scanSource(ByteSource& source, const VendorKey& vendor, const DeviceKey& device,
+                      const BreakFlag* breakFlag) {
+  SourceDatabase database(source);
+  return scanDatabase(database, vendor, device, breakFlag);
 }
 
 ChildProcess startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {

@@ -7,10 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "console/break_flag.h"
-#include "console/byte_sink.h"
-#include "namedb/byte_source.h"
-#include "platform/diagnostics.h"
+#include <optional>
+#include "core/break_flag.h"
+
+#include "core/break_flag.h"
+#include "core/database.h"
+#include "core/error_numbers.h"
+#include "core/keys.h"
+#include "core/screen.h"
+#include "linux/byte_sink.h"
+#include "linux/byte_source.h"
+#include "linux/diagnostics.h"
 
 namespace tovrime::test {
 
@@ -98,6 +105,43 @@ class MemorySource final : public ByteSource {
   std::size_t failAt_ = std::string::npos;
   int error_ = 0;
 };
+
+// The database seam over a source of bytes: the open fails with errno `openError` when it is
+// set, reads fail as the source's do, and errno goes through the Linux mapping as in the program.
+class SourceDatabase final : public Database {
+ public:
+  explicit SourceDatabase(ByteSource& source, int openError = 0)
+      : source_(source), openError_(openError) {}
+  DatabaseResult open() override;
+  DatabaseResult read(std::span<char> into) override;
+  void close() override { ++closes; }
+  void explain(DatabaseFailure failure) override { explained.push_back(failure); }
+  int closes = 0;
+  std::vector<DatabaseFailure> explained;
+
+ private:
+  ByteSource& source_;
+  int openError_;
+};
+
+// The names a scan found, as strings.
+struct Names {
+  std::string vendorName;
+  std::string deviceName;
+  bool operator==(const Names&) const = default;
+};
+
+struct ScanResult {
+  Names names;
+  std::optional<FileError> error;  // the scan ended the run with this report
+  bool interrupted = false;
+};
+
+// The program's scan, with its memory and its fastest filter, over a database or a source.
+ScanResult scanDatabase(Database& database, const VendorKey& vendor, const DeviceKey& device,
+                        const BreakFlag* breakFlag = nullptr);
+ScanResult scanSource(ByteSource& source, const VendorKey& vendor, const DeviceKey& device,
+                      const BreakFlag* breakFlag = nullptr);
 
 struct ProcessResult {
   std::string out;

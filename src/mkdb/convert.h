@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/break_flag.h"
-#include "console/byte_sink.h"
-#include "namedb/byte_source.h"
+#include "core/break_flag.h"
+#include "linux/byte_sink.h"
+#include "linux/byte_source.h"
 
 namespace tovrime::mkdb {
 

@@ -1,6 +1,6 @@
 #include "mkdb/dbn_entry.h"
 
-#include "namedb/keys.h"
+#include "core/keys.h"
 
 namespace tovrime::mkdb {
 namespace {

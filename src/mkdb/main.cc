@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fd_sink.h"
+#include "linux/database_file.h"
+#include "linux/fd_sink.h"
+#include "linux/standard_streams.h"
 #include "mkdb/convert.h"
 #include "mkdb/replacing_file.h"
 #include "mkdb/stop_signals.h"
-#include "namedb/database_file.h"
-#include "platform/standard_streams.h"
 
 namespace {
 

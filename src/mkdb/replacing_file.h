@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/fd.h"
+#include "linux/fd.h"
 
 namespace tovrime::mkdb {
 

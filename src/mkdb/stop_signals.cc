@@ -1,6 +1,6 @@
 #include "mkdb/stop_signals.h"
 
-#include "console/signal_break.h"
+#include "linux/signal_break.h"
 
 #include <csignal>
 #include <cstdlib>

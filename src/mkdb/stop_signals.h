@@ -2,7 +2,7 @@
 // temporary file before it ends by the signal as usual.
 #pragma once
 
-#include "console/break_flag.h"
+#include "core/break_flag.h"
 
 namespace tovrime::mkdb {
 
