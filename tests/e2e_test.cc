@@ -761,6 +761,63 @@ TEST(MkdbEndToEndTest, OutOfMemoryLeavesTheOldDatabaseAndNoTemporaryFile) {
   EXPECT_GT(whole, 0) << range;
 }
 
+TEST(EndToEndTest, OutOfMemoryEndsTheRunCleanlyWithTheRowsPrintedSoFar) {
+#ifdef TOVRIME_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  if (std::getenv("TOVRIME_UNDER_EMULATION") != nullptr) {
+    GTEST_SKIP() << "under qemu-user, ulimit -v bounds the emulator, not the program";
+  }
+  // This machine's own bus, and a database that names whatever adapter it has.
+  TempDir cwd;
+  writeFile(cwd.path() / "pci.dbn", "v 8086 Intel\r\nd 8086100e 82540EM\r\n");
+  const ProcessResult reference = runProcess({kBinary}, cwd.path());
+  ASSERT_EQ(reference.termSignal, 0);
+
+  // As for tovrime-mkdb below: first where the kernel and the dynamic loader can start the
+  // program at all (below, the exec dies by SIGSEGV or the loader exits 127 before main), then
+  // where it runs as without a limit.
+  const auto kernelStartsIt = [&](int kib) {
+    const ProcessResult r = runUnderAddressLimit(kib, {kBinary}, cwd.path());
+    return (r.termSignal != SIGSEGV || !r.out.empty() || !r.err.empty()) && r.exitCode != 127;
+  };
+  const auto runsToTheEnd = [&](int kib) {
+    const ProcessResult r = runUnderAddressLimit(kib, {kBinary}, cwd.path());
+    return r.exitCode == reference.exitCode && r.out == reference.out;
+  };
+  const int startFloor = lowestLimitWhere(256, kernelStartsIt);
+  ASSERT_GT(startFloor, 0) << "the kernel cannot start the program under any limit";
+  const int wholeFloor = lowestLimitWhere(startFloor, runsToTheEnd);
+  ASSERT_GT(wholeFloor, 0) << "no limit lets the program finish";
+
+  // Under every limit from there up the run gives its whole report, or the rows it printed
+  // before memory ran out and then one clear line: never a signal, never a row of another run.
+  int outOfMemory = 0;
+  for (int kib = startFloor; kib <= wholeFloor + 64; kib += 16) {
+    if (!kernelStartsIt(kib)) {
+      continue;
+    }
+    const ProcessResult r = runUnderAddressLimit(kib, {kBinary}, cwd.path());
+    const std::string what = "ulimit -v " + std::to_string(kib) + ": " + r.err;
+    EXPECT_EQ(r.termSignal, 0) << what;
+    if (r.exitCode == reference.exitCode && r.out == reference.out) {
+      continue;
+    }
+    if (r.exitCode == 4) {
+      ++outOfMemory;
+      EXPECT_EQ(r.err, "tovrime: out of memory\n") << what;
+      EXPECT_TRUE(reference.out.starts_with(r.out)) << what << r.out;
+    } else {
+      // Memory for the scan: the numbered report of error 7, after the location report.
+      EXPECT_EQ(r.exitCode, 2) << what;
+      EXPECT_TRUE(r.out.ends_with("\nError 7 at pgm-ctr: 330\n")) << what << r.out;
+      EXPECT_EQ(r.err, "tovrime: cannot read pci.dbn: Cannot allocate memory\n") << what;
+    }
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit ran the program out of memory; limits from " << startFloor
+                            << " to " << wholeFloor << " KiB";
+}
+
 TEST(MkdbEndToEndTest, ClosedStandardStreamsNeverTakeTheDatabasesPlace) {
   TempDir cwd;
   // A malformed line makes a warning on stderr.

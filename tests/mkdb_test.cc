@@ -105,6 +105,65 @@ TEST(MkdbTest, EncodesUtf8AsCodePage437) {
   }
 }
 
+TEST(MkdbTest, DecodesUtf8AtTheEdgesOfEachForm) {
+  const std::pair<std::string, Utf8Char> cases[] = {
+      {"\x7F", {0x7F, 1}},                  // the last one-byte form
+      {"\x80", {0, 0}},                     // a continuation byte, never a lead
+      {"\xBF", {0, 0}},                     // the last continuation byte
+      {"\xC2\x80", {0x80, 2}},              // the first two-byte form
+      {"\xDF\xBF", {0x7FF, 2}},             // the last one
+      {"\xE0\x9F\xBF", {0, 0}},             // U+07FF in three bytes: overlong
+      {"\xE0\xA0\x80", {0x800, 3}},         // the first three-byte form
+      {"\xED\x9F\xBF", {0xD7FF, 3}},        // the last before the surrogates
+      {"\xED\xA0\x80", {0, 0}},             // U+D800, the first surrogate
+      {"\xED\xBF\xBF", {0, 0}},             // U+DFFF, the last surrogate
+      {"\xEE\x80\x80", {0xE000, 3}},        // the first after them
+      {"\xEF\xBF\xBF", {0xFFFF, 3}},        // the last three-byte form
+      {"\xF0\x8F\xBF\xBF", {0, 0}},         // U+FFFF in four bytes: overlong
+      {"\xF0\x90\x80\x80", {0x10000, 4}},   // the first four-byte form
+      {"\xF4\x8F\xBF\xBF", {0x10FFFF, 4}},  // the last code point
+      {"\xF4\x90\x80\x80", {0, 0}},         // past it
+      {"\xF8\x88\x80\x80\x80", {0, 0}},     // five-byte forms are no UTF-8
+      {"\xC2\x41", {0, 0}},                 // a lead without its continuation
+  };
+  for (const auto& [bytes, expected] : cases) {
+    EXPECT_EQ(decodeUtf8(bytes), expected) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(MkdbTest, TakesHexDigitsOfEitherCaseAndNothingBesideThem) {
+  const std::pair<const char*, int> cases[] = {
+      {"0000  X", 0x0000},
+      {"9999  X", 0x9999},
+      {"AAAA  X", 0xAAAA},
+      {"FFFF  X", 0xFFFF},
+      {"aaaa  X", 0xAAAA},
+      {"ffff  X", 0xFFFF},
+      {"A0fF  X", 0xA0FF},
+      {"f0Af  X", 0xF0AF},
+      // The bytes just outside each range of digits: '/' ':' '@' 'G' '`' 'g'.
+      {"/000  X", -1},
+      {":000  X", -1},
+      {"@000  X", -1},
+      {"G000  X", -1},
+      {"`000  X", -1},
+      {"g000  X", -1},
+      {"000G  X", -1},
+      {"00@0  X", -1},
+  };
+  for (const auto& [line, id] : cases) {
+    PciIdsParser p;
+    const IdsLine parsed = p.parse(line);
+    if (id < 0) {
+      EXPECT_TRUE(std::holds_alternative<Malformed>(parsed)) << line;
+    } else {
+      const auto* vendor = std::get_if<VendorEntry>(&parsed);
+      ASSERT_NE(vendor, nullptr) << line;
+      EXPECT_EQ(vendor->vendorId, id) << line;
+    }
+  }
+}
+
 TEST(MkdbTest, WritesNamesSoTheNormalisationGivesThemBack) {
   struct Case {
     std::string name;

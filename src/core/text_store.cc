@@ -8,11 +8,17 @@ namespace tovrime {
 void MemoryTextStore::append(std::string_view bytes) {
   // Never past the room, whatever a caller hands over.
   const std::size_t n = bytes.size() < room_.size() - size_ ? bytes.size() : room_.size() - size_;
+  if (n == 0) {
+    return;  // an empty view may have no address at all
+  }
   std::memcpy(room_.data() + size_, bytes.data(), n);
   size_ += n;
 }
 
 void MemoryTextStore::copyOut(std::size_t offset, std::span<char> into) const {
+  if (into.empty()) {
+    return;
+  }
   std::memcpy(into.data(), room_.data() + offset, into.size());
 }
 

@@ -20,6 +20,7 @@
 #include "linux/scan_memory.h"
 #include "linux/signal_break.h"
 #include "linux/simd_filter.h"
+#include "linux/start_headroom.h"
 #include "linux/utf8_screen.h"
 
 namespace {
@@ -56,6 +57,11 @@ void reportOutOfMemory() {
 }  // namespace
 
 int main() {
+  // A run with too little memory to throw bad_alloc ends here, before the report begins.
+  if (!haveStartHeadroom()) {
+    reportOutOfMemory();
+    return static_cast<int>(ExitStatus::kOutOfMemory);
+  }
   // A closed pipe must show up as a write error, not end the run unseen.
   std::signal(SIGPIPE, SIG_IGN);
   SignalBreakFlag breakFlag;
@@ -70,7 +76,9 @@ int main() {
       // The shell prompt gets a row of its own when the run leaves the cursor inside a row.
       console.closeRow();
     } catch (const std::bad_alloc&) {
-      // The rows printed so far stay; the report stops where memory ran out.
+      // The rows printed so far stay; the report stops where memory ran out. The row begun goes
+      // out first, so that ending it fits the room its buffer has.
+      screen.flush();
       console.closeRow();
       screen.flush();
       reportOutOfMemory();

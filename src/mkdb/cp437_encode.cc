@@ -5,11 +5,8 @@
 #include "core/cp437.h"
 
 namespace tovrime::mkdb {
-namespace {
 
-// The code point at the front of text and its length in bytes; length 0 for bytes that
-// are not a well-formed, shortest-form UTF-8 sequence.
-std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text) {
+Utf8Char decodeUtf8(std::string_view text) {
   const auto b0 = static_cast<unsigned char>(text[0]);
   if (b0 < 0x80) {
     return {b0, 1};
@@ -41,8 +38,6 @@ std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text) {
   }
   return {cp, length};
 }
-
-}  // namespace
 
 Encoded encodeCp437(std::string_view utf8) {
   Encoded out;

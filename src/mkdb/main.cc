@@ -15,6 +15,7 @@
 #include "linux/database_file.h"
 #include "linux/fd_sink.h"
 #include "linux/standard_streams.h"
+#include "linux/start_headroom.h"
 #include "mkdb/convert.h"
 #include "mkdb/replacing_file.h"
 #include "mkdb/stop_signals.h"
@@ -37,8 +38,6 @@ constexpr const char* kDefaultInputs[] = {"/usr/share/misc/pci.ids", "/usr/share
 
 // More than the runtime's emergency exception memory, and taken from the heap as that is (below
 // malloc's threshold for a mapping of its own).
-constexpr std::size_t kStartHeadroom = 96 * 1024;
-
 int fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "tovrime-mkdb: %s\n", message.c_str());
   return status;
@@ -155,17 +154,11 @@ int main(int argc, char** argv) {
   if (!tovrime::holdStandardStreamsOpen()) {
     return 1;  // not even /dev/null: nowhere safe to say so
   }
-  // The C++ runtime sets aside memory at start-up for throwing bad_alloc; with too little
-  // memory for that, a bad_alloc could not be thrown at all and the run would abort. A run
-  // with this little memory ends here, before it makes any file.
-  // (malloc, not a nothrow new: that one throws inside and catches.) The volatile keeps the
-  // compiler from dropping the pair.
-  void* volatile headroom = std::malloc(kStartHeadroom);
-  if (headroom == nullptr) {
+  // A run with too little memory to throw bad_alloc ends here, before it makes any file.
+  if (!tovrime::haveStartHeadroom()) {
     std::fputs("tovrime-mkdb: out of memory\n", stderr);
     return 1;
   }
-  std::free(headroom);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
