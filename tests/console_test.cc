@@ -211,6 +211,47 @@ TEST(ConsoleTest, NoByteOfAnyGlyphIsAControlByte) {
   EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 255);
 }
 
+// What the console asks of the screen: cells put ("abc"), the move to the next row ("|") and the
+// visible cursor shown ("^"). On a PC's text screen the move is a scroll on the bottom row.
+TEST(ConsoleTest, AFullRowMovesOnAtTheNextOutputOfAnyKind) {
+  class RecordingScreen final : public Screen {
+   public:
+    void put(std::string_view cells) override { calls += cells; }
+    void nextRow() override { calls += '|'; }
+    void showCursor() override { calls += '^'; }
+    std::string calls;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string calls;
+  };
+  const std::vector<Case> cases = {
+      {"an item that fills the row leaves the move pending", {str("abcd")}, "abcd^"},
+      {"the line end makes it, then its own: an empty row", {str("abcd"), endl()}, "abcd^||^"},
+      {"the next item makes it before its first cell", {str("abcd"), str("e")}, "abcd^|e^"},
+      {"inside an item the move comes at once", {str("abcdef")}, "abcd|ef^"},
+      {"an empty item makes no move", {str("abcd"), str("")}, "abcd^"},
+      {"the error report's line end makes it too", {str("abcd"), error(7, 0)}, "abcd^||^Erro|r 7^"},
+      {"a shorter row moves on only at its line end", {str("ab"), endl()}, "ab^|^"},
+  };
+  for (const Case& c : cases) {
+    RecordingScreen screen;
+    FakeBreak brk;
+    Console console(screen, brk, 4);
+    for (const Step& s : c.steps) {
+      if (s.kind == Step::kString) {
+        console.printString(s.text);
+      } else if (s.kind == Step::kEndLine) {
+        console.endLine();
+      } else if (s.kind == Step::kError) {
+        console.reportUntrappedError(s.value, s.location);
+      }
+    }
+    EXPECT_EQ(screen.calls, c.calls) << c.name;
+  }
+}
+
 TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   StringSink sink;
   FakeBreak brk;

@@ -21,6 +21,7 @@ class BlockScanner {
                CandidateFinder find);
   BlockScanner(const BlockScanner&) = delete;
   BlockScanner& operator=(const BlockScanner&) = delete;
+  ~BlockScanner() = default;
 
   // Where the next block is read to.
   [[nodiscard]] std::span<char> readArea() const { return readArea_; }

@@ -18,6 +18,7 @@ class Console {
   Console(Screen& screen, BreakFlag& breakFlag, int width);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  ~Console() = default;
 
   // Acts on a pending break request: from then on the console is stopped and shows nothing
   // more. The run checks at its start; every item checks too. True when stopped.

@@ -18,7 +18,7 @@ ShortText hexText(std::uint16_t value) {
 ShortText numberText(std::int16_t value) {
   // Widen before negating: -32768 has no 16-bit absolute value.
   const int wide = value;
-  unsigned magnitude = static_cast<unsigned>(wide < 0 ? -wide : wide);
+  auto magnitude = static_cast<unsigned>(wide < 0 ? -wide : wide);
   std::array<char, 5> digits{};
   std::uint8_t count = 0;
   do {

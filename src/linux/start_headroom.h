@@ -11,7 +11,7 @@ namespace tovrime {
 // at the start, the runtime had its share too. (malloc, not a nothrow new: that one throws inside
 // and catches. The volatile keeps the compiler from dropping the pair.)
 inline bool haveStartHeadroom() {
-  constexpr std::size_t kStartHeadroom = 96 * 1024;
+  constexpr std::size_t kStartHeadroom = std::size_t{96} * 1024;
   void* volatile headroom = std::malloc(kStartHeadroom);
   if (headroom == nullptr) {
     return false;
