@@ -96,7 +96,7 @@ ExitStatus runReport(const RunSeams& seams) {
     return ExitStatus::kDatabaseError;
   }
   if (scan.interrupted) {
-    // The first item below acts on the request.
+    // Acted on here, where the first name item would have acted on it.
     console.checkBreak();
     return ExitStatus::kInterrupted;
   }
