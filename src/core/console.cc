@@ -26,8 +26,11 @@ struct ReportText {
 
 }  // namespace
 
-Console::Console(Screen& screen, BreakFlag& breakFlag, int width)
-    : screen_(screen), break_(breakFlag), width_(width > 0 ? width : kDefaultWidth) {}
+Console::Console(Screen& screen, BreakFlag& breakFlag, int width, int startColumn)
+    : screen_(screen),
+      break_(breakFlag),
+      width_(width > 0 ? width : kDefaultWidth),
+      column_(startColumn >= 1 && startColumn <= width_ ? startColumn : 1) {}
 
 bool Console::checkBreak() {
   if (!stopped_ && break_.pending()) {

@@ -15,7 +15,8 @@ class Console {
  public:
   static constexpr int kDefaultWidth = 80;
 
-  Console(Screen& screen, BreakFlag& breakFlag, int width);
+  // The cursor starts in `startColumn` (1..width) of the row it is on: the screen is not cleared.
+  Console(Screen& screen, BreakFlag& breakFlag, int width, int startColumn = 1);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console() = default;

@@ -1,0 +1,87 @@
+#include "dos/dos_database.h"
+
+#include "dos/dos_error.h"
+#include "dos/interrupt_hooks.h"
+#include "dos/real_mode.h"
+
+namespace tovrime::dos {
+namespace {
+
+constexpr std::uint8_t kDos = 0x21;
+// DOS upper-cases names itself; the letters match what DOS media carry.
+constexpr char kName[] = "PCI.DBN";
+constexpr std::uint16_t kOpenReadOnly = 0x3D00;
+constexpr std::uint16_t kRead = 0x3F00;
+constexpr std::uint16_t kClose = 0x3E00;
+constexpr std::uint16_t kExtendedError = 0x5900;
+// One call reads at most this much: a 16-bit count that is not the "all" of some DOSes.
+constexpr std::size_t kMostPerRead = 0xFE00;
+
+RealModeRegisters dosCall(std::uint16_t ax) {
+  RealModeRegisters regs;
+  regs.eax = ax;
+  regs.ds = dataSegment();
+  regs.es = dataSegment();
+  return regs;
+}
+
+// DOS 2 cannot fail a call from the critical-error handler, only ignore the error: a call that
+// met one failed, whatever it returned.
+bool failed(const RealModeRegisters& regs) {
+  return regs.carry() || (criticalError & 0x0100) != 0;
+}
+
+}  // namespace
+
+DatabaseResult DosDatabase::failure(std::uint16_t callCode) const {
+  FailedCall call;
+  call.dosMajor = dosMajor_;
+  call.callCode = callCode;
+  if ((criticalError & 0x0100) != 0) {
+    call.deviceError = static_cast<std::uint8_t>(criticalError & 0x0F);
+  }
+  if (dosMajor_ >= 3) {
+    RealModeRegisters regs = dosCall(kExtendedError);  // BX 0: the version asked about
+    softwareInterrupt(kDos, regs);
+    call.extendedCode = regs.ax();
+  }
+  return DatabaseResult{.failed = true, .systemError = systemErrorOf(call)};
+}
+
+DatabaseResult DosDatabase::open() {
+  criticalError = 0;
+  RealModeRegisters regs = dosCall(kOpenReadOnly);
+  regs.edx = offsetOf(kName);
+  softwareInterrupt(kDos, regs);
+  if (failed(regs)) {
+    return failure(regs.ax());
+  }
+  handle_ = regs.ax();
+  open_ = true;
+  return DatabaseResult{};
+}
+
+DatabaseResult DosDatabase::read(std::span<char> into) {
+  criticalError = 0;
+  RealModeRegisters regs = dosCall(kRead);
+  regs.ebx = handle_;
+  regs.ecx = static_cast<std::uint32_t>(into.size() < kMostPerRead ? into.size() : kMostPerRead);
+  regs.edx = offsetOf(into.data());
+  softwareInterrupt(kDos, regs);
+  if (failed(regs)) {
+    return failure(regs.ax());
+  }
+  return DatabaseResult{.size = regs.ax()};
+}
+
+void DosDatabase::close() {
+  if (!open_) {
+    return;
+  }
+  open_ = false;
+  RealModeRegisters regs = dosCall(kClose);
+  regs.ebx = handle_;
+  softwareInterrupt(kDos, regs);
+}
+
+}  // namespace tovrime::dos

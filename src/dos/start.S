@@ -1,0 +1,134 @@
+/* TOVRIME.EXE's entry, its way back to DOS, the one primitive that raises a software interrupt,
+ * and the handlers of interrupts 1Bh (Ctrl+Break), 23h (DOS's Ctrl+C exit) and 24h (critical
+ * error). Small model: CS holds the code; DS = ES = SS the data, the bss and the stack. DOS sets
+ * CS:IP and SS:SP from the MZ header; DS and ES point at the PSP until the start sets them. */
+        .code16
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        cld
+        movw    %ds, %dx                /* the PSP, for the memory calls and the exit */
+        movw    %ss, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %cs:dataSegment    /* how the interrupt handlers find the data */
+        movzwl  %sp, %esp               /* DOS set SP only: 32-bit addressing needs ESP's top 0 */
+        movzwl  %dx, %edx
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
+        subl    %edi, %ecx
+        xorb    %al, %al
+        addr32 rep stosb
+        pushl   %edx
+        calll   dosMain                 /* returns the exit status in AL */
+        movb    $0x4C, %ah
+        int     $0x21
+
+/* DOS 1 has no 4Ch: its end of a program is INT 20h in the PSP, which the far return reaches. */
+        .globl  endFromPsp
+endFromPsp:
+        movw    4(%esp), %ax
+        pushw   %ax
+        pushw   $0
+        lretw
+
+/* void raiseInterrupt(uint32_t vector, RealModeRegisters* regs): what INT does, through the
+ * vector given (offset in the low word, segment in the high word): the registers loaded from the
+ * block, the flags pushed with the carry clear, the far call, and everything stored back. The
+ * block's layout is real_mode.h's. */
+        .text
+        .globl  raiseInterrupt
+raiseInterrupt:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        /* es 0, ds 2, edi 4, esi 8, ebx 12, ebp 16, return 20, vector 24, regs 28 */
+        movl    28(%esp), %ebx
+        pushl   %ebx                    /* the block, at 4(%esp) once the vector is pushed */
+        pushl   28(%esp)                /* the vector, at (%esp) */
+        movl    0(%ebx), %eax
+        movl    8(%ebx), %ecx
+        movl    12(%ebx), %edx
+        movl    16(%ebx), %esi
+        movl    20(%ebx), %edi
+        movl    24(%ebx), %ebp
+        movw    30(%ebx), %es
+        pushw   28(%ebx)
+        movl    4(%ebx), %ebx
+        popw    %ds
+        clc
+        pushfw
+        cli
+        lcallw  *%ss:2(%esp)            /* the handler's IRET takes the flags pushed above */
+        cld
+        pushfw
+        pushw   %ds
+        pushl   %ebx
+        movzwl  %sp, %esp
+        movw    %ss, %bx                /* the program's data segment is its stack segment */
+        movw    %bx, %ds
+        /* ebx 0, ds 4, flags 6, vector 8, block 12 */
+        movl    12(%esp), %ebx
+        movl    %eax, 0(%ebx)
+        popl    %eax
+        movl    %eax, 4(%ebx)
+        popw    %ax
+        movw    %ax, 28(%ebx)
+        popw    %ax
+        movw    %ax, 32(%ebx)
+        movl    %ecx, 8(%ebx)
+        movl    %edx, 12(%ebx)
+        movl    %esi, 16(%ebx)
+        movl    %edi, 20(%ebx)
+        movl    %ebp, 24(%ebx)
+        movw    %es, 30(%ebx)
+        addl    $8, %esp
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+/* The handlers run on whatever stack and data segment the interrupted code had. */
+
+/* INT 1Bh, called by the BIOS's keyboard handler on Ctrl+Break: the request is noted, nothing
+ * is passed on to DOS. The BIOS has set bit 7 of its break flag (0040:0071h) first, which DOS
+ * would act on in its next call with "^C" and INT 23h: it is cleared at once. */
+        .globl  onCtrlBreak
+onCtrlBreak:
+        pushw   %ds
+        pushw   $0x0040
+        popw    %ds
+        andb    $0x7F, 0x71
+        movw    %cs:dataSegment, %ds
+        movb    $1, breakRequest
+        popw    %ds
+        iretw
+
+/* INT 23h, DOS's Ctrl+C exit: an IRET tells DOS to go on with the call it was in. */
+        .globl  onDosBreak
+onDosBreak:
+        iretw
+
+/* INT 24h: the device error code (DI's low byte) is noted and the call is failed (AL 3), or on
+ * DOS 2, which cannot fail a call, ignored (AL 0). */
+        .globl  onCriticalError
+onCriticalError:
+        pushw   %ds
+        movw    %cs:dataSegment, %ds
+        movw    %di, %ax
+        movb    $1, %ah                 /* noted */
+        movw    %ax, criticalError
+        movb    criticalAnswer, %al
+        popw    %ds
+        iretw
+
+        .globl  dataSegment
+dataSegment:
+        .word   0
+        .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,429 @@
+#!/usr/bin/env python3
+"""Runs TOVRIME.EXE under FreeDOS on qemu-system-i386 (SeaBIOS, TCG) over a matrix of machines and
+databases, reads the text screen back from the machine's memory and checks it, cell by cell,
+against the Linux build's report for the same bus: the bus QEMU itself lists (QMP query-pci) is
+laid out as a sysfs tree and the Linux tovrime is run on it in a private mount namespace, on a
+pseudo-terminal as wide as the DOS screen. The ERRORLEVEL and the interrupt vectors before and
+after the run come back on QEMU's debug console (REPORT.COM).
+
+Usage: dos_test.py IMAGE --exe TOVRIME.EXE --helpers DIR --linux TOVRIME --dbn PCI.DBN
+       [--only NAME ...] [--jobs N]
+Needs root (unshare --mount), mtools, qemu-system-x86, util-linux (sfdisk)."""
+
+import argparse
+import concurrent.futures
+import fcntl
+import json
+import os
+import pty
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+from dataclasses import dataclass, field
+
+BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
+HEIGHT = 25
+
+
+@dataclass
+class Case:
+    name: str
+    devices: list
+    machine: str = "pc"
+    database: str = "real"  # real | missing | long-line | large (on a hard disk, C:)
+    setup: str = "cls"  # cls | mode40 | bottom
+    ctrl_break: bool = False
+    status: int = 0
+    ends_inside_row: bool = False  # the error report: no line end after it
+    rows_kept: int = 0  # with Ctrl+Break: how many of the Linux report's rows were shown
+
+
+CASES = [
+    Case("e1000", ["-device", "e1000"]),
+    Case("rtl8139", ["-device", "rtl8139"]),
+    Case("virtio-net", ["-device", "virtio-net-pci"]),
+    Case("ne2k_pci", ["-device", "ne2k_pci"]),
+    Case("behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                           "-device", "e1000,bus=br1,addr=2"]),
+    Case("multifunction", ["-device", "virtio-rng-pci,addr=5.0,multifunction=on",
+                           "-device", "ich9-intel-hda,addr=5.1",
+                           "-device", "rtl8139,addr=5.2"]),
+    Case("q35-e1000e", ["-device", "pcie-root-port,id=rp1,chassis=1,addr=6",
+                        "-device", "e1000e,bus=rp1"], machine="q35"),
+    Case("no-nic", [], status=1),
+    Case("dbn-missing", ["-device", "e1000"], database="missing", status=2, ends_inside_row=True),
+    Case("line-too-long", ["-device", "e1000"], database="long-line", status=2,
+         ends_inside_row=True),
+    Case("width-40", ["-device", "e1000"], setup="mode40"),
+    Case("bottom-row", ["-device", "e1000"], setup="bottom"),
+    Case("ctrl-break", ["-device", "e1000"], database="large", ctrl_break=True, status=130,
+         rows_kept=5),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def autoexec(case):
+    lines = ["@ECHO OFF"]
+    if case.setup == "mode40":
+        lines.append("MODE40")
+    lines.append("CLS")
+    if case.setup == "bottom":
+        lines += [f"ECHO ROW {n:02d}" for n in range(1, HEIGHT)]
+    lines.append("REPORT before")
+    lines.append("C:" if case.database == "large" else "A:")
+    lines.append("A:\\TOVRIME")
+    # IF ERRORLEVEL n holds for n and above: from the top down, the first that holds is it.
+    for status in (131, 130, 5, 4, 3, 2, 1):
+        lines.append(f"IF ERRORLEVEL {status} GOTO S{status}")
+    lines.append("A:\\REPORT rc=0")
+    for status in (1, 2, 3, 4, 5, 130, 131):
+        lines += [f":S{status}", f"A:\\REPORT rc={status}"]
+    return crlf(lines)
+
+
+def config_sys():
+    return crlf(["SWITCHES=/N /F", "FILES=20", "BUFFERS=20", "SHELL=A:\\COMMAND.COM /E:512 /P"])
+
+
+def mcopy(image, source, name):
+    subprocess.run(["mcopy", "-o", "-i", image, source, "::" + name], check=True,
+                   env={**os.environ, "MTOOLS_NO_VFAT": "1"})
+
+
+def hard_disk(path, dbn):
+    """A 128 MiB disk with one FAT16 partition holding PCI.DBN."""
+    size_mib = 128
+    with open(path, "wb") as disk:
+        disk.truncate(size_mib << 20)
+    subprocess.run(["sfdisk", "-q", path], input=b"start=2048, type=6, bootable\n", check=True)
+    sectors = (size_mib << 20) // 512 - 2048
+    part = f"{path}@@{2048 * 512}"
+    subprocess.run(["mformat", "-i", part, "-T", str(sectors), "-h", "16", "-s", "63",
+                    "-H", "2048", "::"], check=True)
+    mcopy(part, dbn, "PCI.DBN")
+
+
+class Qmp:
+    def __init__(self, path, deadline):
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX)
+                self.sock.connect(path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise Failure("QMP socket never came up")
+                time.sleep(0.05)
+        self.file = self.sock.makefile("rw")
+        self.file.readline()
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.file.write(json.dumps(message) + "\n")
+        self.file.flush()
+        while True:
+            line = self.file.readline()
+            if not line:
+                raise Failure(f"QMP closed during {name}")
+            reply = json.loads(line)
+            if "error" in reply:
+                raise Failure(f"QMP {name}: {reply['error']}")
+            if "return" in reply:
+                return reply["return"]
+
+    def memory(self, address, size, work):
+        path = os.path.join(work, "memory.bin")
+        self.command("pmemsave", val=address, size=size, filename=path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+@dataclass
+class Screen:
+    width: int
+    rows: list  # bytes of each row, its characters
+    attributes: set
+    cursor: tuple  # (row, column), from 0
+
+
+def read_screen(qmp, work):
+    bda = qmp.memory(0x400, 0x100, work)
+    width = struct.unpack_from("<H", bda, 0x4A)[0]
+    mode = bda[0x49]
+    page = bda[0x62]
+    start = struct.unpack_from("<H", bda, 0x4E)[0]
+    cursor = bda[0x51 + 2 * page], bda[0x50 + 2 * page]
+    base = 0xB0000 if mode == 7 else 0xB8000
+    cells = qmp.memory(base + start, width * HEIGHT * 2, work)
+    rows = [bytes(cells[(r * width + c) * 2] for c in range(width)) for r in range(HEIGHT)]
+    attributes = {cells[i] for i in range(1, len(cells), 2)}
+    return Screen(width, rows, attributes, cursor), bda
+
+
+def run_dos(case, args, work):
+    image = os.path.join(work, "boot.img")
+    shutil.copyfile(args.image, image)
+    os.chmod(image, 0o644)
+    for name, data in (("CONFIG.SYS", config_sys()), ("AUTOEXEC.BAT", autoexec(case))):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        mcopy(image, path, name)
+    mcopy(image, args.exe, "TOVRIME.EXE")
+    for helper in ("REPORT.COM", "MODE40.COM"):
+        mcopy(image, os.path.join(args.helpers, helper), helper)
+    drives = ["-drive", f"file={image},if=floppy,format=raw"]
+    if case.database == "real":
+        mcopy(image, args.dbn, "PCI.DBN")
+    elif case.database == "long-line":
+        path = os.path.join(work, "PCI.DBN")
+        with open(path, "wb") as f:
+            f.write(b"v 8086 " + b"x" * 32744 + b"\r\n")  # 32751 bytes: one over the limit
+        mcopy(image, path, "PCI.DBN")
+    elif case.database == "large":
+        mcopy(image, args.dbn, "PCI.DBN")  # unused: the run is in C:
+        disk = os.path.join(work, "disk.img")
+        hard_disk(disk, large_database(args.dbn, work))
+        # SeaBIOS's IDE stalls under load; its virtio-blk driver offers the disk as C: as well.
+        drives += ["-drive", f"if=none,id=c,file={disk},format=raw",
+                   "-device", "virtio-blk-pci,drive=c"]
+    debug = os.path.join(work, "debug.txt")
+    qmp_path = os.path.join(work, "qmp.sock")
+    command = ["qemu-system-i386", "-M", case.machine, "-accel", "tcg", "-m", "32",
+               "-nodefaults", "-nic", "none", "-vga", "std", "-display", "none",
+               *drives, "-boot", "a", *case.devices,
+               "-debugcon", f"file:{debug}", "-qmp", f"unix:{qmp_path},server=on,wait=off"]
+    started = time.monotonic()
+    deadline = started + BOOT_TIMEOUT
+    qemu = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        qmp = Qmp(qmp_path, deadline)
+        if case.ctrl_break:
+            wait_for_location_then_break(qmp, work, deadline)
+        lines = wait_for_report(debug, deadline)
+        elapsed = time.monotonic() - started
+        screen, bda = read_screen(qmp, work)
+        bus = qmp.command("query-pci")
+        qmp.command("quit")
+    finally:
+        try:
+            qemu.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            qemu.kill()
+            qemu.wait()
+    return lines, screen, bda, bus, elapsed
+
+
+def large_database(dbn, work):
+    """The real database after 48 MiB of lines that match nothing: a scan long enough to break."""
+    path = os.path.join(work, "LARGE.DBN")
+    filler = b"d ffffffff a line that names no function of this machine\r\n"
+    with open(path, "wb") as f:
+        block = filler * ((1 << 20) // len(filler) + 1)
+        for _ in range(48):
+            f.write(block[: 1 << 20])
+        with open(dbn, "rb") as real:
+            f.write(real.read())
+    return path
+
+
+def wait_for_location_then_break(qmp, work, deadline):
+    """Ctrl+Break (QMP send-key ctrl and pause) once the location line is on the screen."""
+    while time.monotonic() < deadline:
+        screen, _ = read_screen(qmp, work)
+        if any(row.startswith(b"Bus:") for row in screen.rows):
+            qmp.command("send-key", keys=[{"type": "qcode", "data": "ctrl"},
+                                          {"type": "qcode", "data": "pause"}])
+            return
+        time.sleep(0.05)
+    raise Failure("the location line never appeared")
+
+
+def wait_for_report(debug, deadline):
+    while time.monotonic() < deadline:
+        try:
+            with open(debug, "rb") as f:
+                text = f.read().decode("ascii", errors="replace")
+        except FileNotFoundError:
+            text = ""
+        lines = text.split("\n")
+        if any(line.startswith(" rc=") for line in lines):
+            return [line for line in lines if line]
+        time.sleep(0.05)
+    raise Failure("no ERRORLEVEL report within %d s" % BOOT_TIMEOUT)
+
+
+def sysfs_tree(bus_list, root):
+    """The functions QEMU lists, as /sys/bus/pci/devices shows them: class and config."""
+    def walk(buses):
+        for bus in buses:
+            for device in bus["devices"]:
+                name = "0000:%02x:%02x.%x" % (bus["bus"], device["slot"], device["function"])
+                path = os.path.join(root, name)
+                os.makedirs(path)
+                klass = device["class_info"]["class"]
+                with open(os.path.join(path, "class"), "w") as f:
+                    # query-pci gives base class and sub-class; the emulated NICs' interface is 0.
+                    f.write("0x%06x\n" % (klass << 8))
+                with open(os.path.join(path, "config"), "wb") as f:
+                    f.write(struct.pack("<HH", device["id"]["vendor"], device["id"]["device"]))
+                    f.write(bytes(252))
+                if "pci_bridge" in device and "devices" in device["pci_bridge"]:
+                    walk([{"bus": device["pci_bridge"]["bus"]["secondary"],
+                           "devices": device["pci_bridge"]["devices"]}])
+    walk(bus_list)
+
+
+def run_linux(case, args, bus_list, width, work):
+    """The Linux build's report for the same bus, on a terminal of the DOS screen's width."""
+    root = os.path.join(work, "sysfs")
+    os.makedirs(root)
+    sysfs_tree(bus_list, root)
+    cwd = os.path.join(work, "linux")
+    os.makedirs(cwd)
+    if case.database in ("real", "large"):
+        shutil.copyfile(args.dbn, os.path.join(cwd, "pci.dbn"))
+    elif case.database == "long-line":
+        shutil.copyfile(os.path.join(work, "PCI.DBN"), os.path.join(cwd, "pci.dbn"))
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, width, 0, 0))
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST  # the bytes as written: no CR added before LF
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    proc = subprocess.Popen(
+        ["unshare", "--mount", "sh", "-c",
+         'mount --bind "$1" /sys/bus/pci/devices && exec "$2"', "sh", root, args.linux],
+        cwd=cwd, stdout=slave, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    os.close(slave)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    status = proc.wait()
+    return out.decode("utf-8"), status
+
+
+def to_cp437(text):
+    # The report's texts and pci.ids' names are printable: the codec's glyphs above 7Fh are the
+    # Linux build's.
+    return text.encode("cp437")
+
+
+def expected_screen(case, linux_out, width):
+    rows = [b""] * HEIGHT
+    row = 0
+    if case.setup == "bottom":
+        rows = [b"ROW %02d" % n for n in range(1, HEIGHT)] + [b""]
+        row = HEIGHT - 1
+    report = linux_out.split("\n")
+    if report and report[-1] == "":
+        report.pop()
+    if case.rows_kept:
+        report = report[: case.rows_kept]
+    cursor = None
+    for i, text in enumerate(report):
+        data = to_cp437(text)
+        if len(data) > width:
+            raise Failure(f"the Linux report has a row wider than {width}: {text!r}")
+        rows[row] = data
+        if i == len(report) - 1 and case.ends_inside_row:
+            cursor = (row, len(data))
+            break
+        if row == HEIGHT - 1:
+            rows = rows[1:] + [b""]
+        else:
+            row += 1
+    if cursor is None:
+        cursor = (row, 0)
+    return [r.ljust(width) for r in rows], cursor
+
+
+def check(case, args):
+    work = tempfile.mkdtemp(prefix=f"tovrime-dos-{case.name}-")
+    try:
+        lines, screen, bda, bus, elapsed = run_dos(case, args, work)
+        problems = []
+        before = next((line for line in lines if line.startswith(" before")), None)
+        after = next(line for line in lines if line.startswith(" rc="))
+        status_text = after.split()[0][len("rc="):]
+        if status_text != str(case.status):
+            problems.append(f"ERRORLEVEL {status_text}, not {case.status}")
+        if before is None or before.split()[1:] != after.split()[1:]:
+            problems.append(f"vectors 1Bh, 23h, 24h not restored: {before!r} then {after!r}")
+        if screen.attributes != {0x07}:
+            problems.append(f"attributes on the screen: {sorted(screen.attributes)}, not 07h only")
+        if bda[0x71] & 0x80:
+            problems.append("the BIOS's break flag (0040:0071h bit 7) is still set")
+        if case.ctrl_break and struct.unpack_from("<H", bda, 0x1A) != struct.unpack_from("<H", bda, 0x1C):
+            problems.append("keystrokes left in the keyboard buffer")
+        linux_out, linux_status = run_linux(case, args, bus, screen.width, work)
+        if not case.ctrl_break and linux_status != case.status:
+            problems.append(f"the Linux build exited {linux_status}, not {case.status}")
+        rows, cursor = expected_screen(case, linux_out, screen.width)
+        for n, (got, want) in enumerate(zip(screen.rows, rows), start=1):
+            if got != want:
+                problems.append(f"row {n}: {got.decode('cp437')!r}\n        not {want.decode('cp437')!r}")
+        if screen.cursor != cursor:
+            problems.append(f"cursor at {screen.cursor}, not {cursor} (row, column from 0)")
+        if problems:
+            shown = "\n".join("  |" + r.decode("cp437") for r in screen.rows)
+            raise Failure("; ".join(problems) + f"\n  screen:\n{shown}")
+        return f"{case.name}: ERRORLEVEL {case.status}, {screen.width} columns, " \
+               f"rows as the Linux build's; boot to report {elapsed:.1f} s"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("image")
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--helpers", required=True)
+    parser.add_argument("--linux", required=True)
+    parser.add_argument("--dbn", required=True)
+    parser.add_argument("--only", nargs="*")
+    parser.add_argument("--jobs", type=int, default=max(2, os.cpu_count() or 2))
+    args = parser.parse_args()
+    for name in ("image", "exe", "helpers", "linux", "dbn"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    cases = [c for c in CASES if not args.only or c.name in args.only]
+    failed = 0
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(check, case, args): case for case in cases}
+        for future in concurrent.futures.as_completed(futures):
+            case = futures[future]
+            try:
+                print("ok   " + future.result(), flush=True)
+            except Exception as error:  # every case is reported, whatever went wrong
+                failed += 1
+                print(f"FAIL {case.name}: {error}", flush=True)
+    print(f"dos-test: {len(cases) - failed} of {len(cases)} cases passed in "
+          f"{time.monotonic() - started:.1f} s")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
