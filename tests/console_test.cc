@@ -252,6 +252,33 @@ TEST(ConsoleTest, AFullRowMovesOnAtTheNextOutputOfAnyKind) {
   }
 }
 
+// On DOS the run starts wherever the screen's cursor is, perhaps inside a row: the fit rule
+// counts from there.
+TEST(ConsoleTest, StartsInTheColumnTheCursorIsIn) {
+  struct Case {
+    int startColumn;
+    std::string item;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {1, "abcdefgh", "abcdefgh"},            // 8 of 10 columns fit from column 1
+      {3, "abcdefgh", "abcdefgh"},            // columns 3..10: exactly room
+      {4, "abcdefgh", "\nabcdefgh"},          // one short: the item goes to the next row
+      {4, "abcdefghijkl", "abcdefg\nhijkl"},  // longer than a row: wraps where it is
+      {0, "abcdefghij", "abcdefghij"},        // out of range: column 1
+      {11, "abcdefghij", "abcdefghij"},
+  };
+  for (const Case& c : cases) {
+    StringSink sink;
+    FakeBreak brk;
+    Utf8Screen screen(sink);
+    Console console(screen, brk, 10, c.startColumn);
+    console.printString(c.item);
+    screen.flush();
+    EXPECT_EQ(sink.text, c.out) << "start column " << c.startColumn << ", " << c.item;
+  }
+}
+
 TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   StringSink sink;
   FakeBreak brk;

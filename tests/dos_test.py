@@ -36,7 +36,8 @@ class Case:
     devices: list
     machine: str = "pc"
     database: str = "real"  # real | missing | long-line | large (on a hard disk, C:)
-    setup: str = "cls"  # cls | mode40 | bottom
+    setup: str = "cls"  # cls | mode40 | bottom | eatmem (all memory but 80 KiB taken first)
+    redirect: bool = False  # standard output into a file, which must stay empty
     ctrl_break: bool = False
     status: int = 0
     ends_inside_row: bool = False  # the error report: no line end after it
@@ -61,6 +62,8 @@ CASES = [
          ends_inside_row=True),
     Case("width-40", ["-device", "e1000"], setup="mode40"),
     Case("bottom-row", ["-device", "e1000"], setup="bottom"),
+    Case("stdout-redirected", ["-device", "e1000"], redirect=True),
+    Case("program-too-big", ["-device", "e1000"], setup="eatmem", status=4),
     Case("ctrl-break", ["-device", "e1000"], database="large", ctrl_break=True, status=130,
          rows_kept=5),
 ]
@@ -82,8 +85,10 @@ def autoexec(case):
     if case.setup == "bottom":
         lines += [f"ECHO ROW {n:02d}" for n in range(1, HEIGHT)]
     lines.append("REPORT before")
+    if case.setup == "eatmem":
+        lines.append("EATMEM")
     lines.append("C:" if case.database == "large" else "A:")
-    lines.append("A:\\TOVRIME")
+    lines.append("A:\\TOVRIME > A:\\OUT.TXT" if case.redirect else "A:\\TOVRIME")
     # IF ERRORLEVEL n holds for n and above: from the top down, the first that holds is it.
     for status in (131, 130, 5, 4, 3, 2, 1):
         lines.append(f"IF ERRORLEVEL {status} GOTO S{status}")
@@ -186,7 +191,7 @@ def run_dos(case, args, work):
             f.write(data)
         mcopy(image, path, name)
     mcopy(image, args.exe, "TOVRIME.EXE")
-    for helper in ("REPORT.COM", "MODE40.COM"):
+    for helper in ("REPORT.COM", "MODE40.COM", "EATMEM.COM"):
         mcopy(image, os.path.join(args.helpers, helper), helper)
     drives = ["-drive", f"file={image},if=floppy,format=raw"]
     if case.database == "real":
@@ -227,6 +232,11 @@ def run_dos(case, args, work):
         except subprocess.TimeoutExpired:
             qemu.kill()
             qemu.wait()
+    if case.redirect:
+        written = subprocess.run(["mtype", "-i", image, "::OUT.TXT"], capture_output=True,
+                                 check=True).stdout
+        if written:
+            raise Failure(f"standard output got {written!r}")
     return lines, screen, bda, bus, elapsed
 
 
@@ -378,10 +388,15 @@ def check(case, args):
             problems.append("the BIOS's break flag (0040:0071h bit 7) is still set")
         if case.ctrl_break and struct.unpack_from("<H", bda, 0x1A) != struct.unpack_from("<H", bda, 0x1C):
             problems.append("keystrokes left in the keyboard buffer")
-        linux_out, linux_status = run_linux(case, args, bus, screen.width, work)
-        if not case.ctrl_break and linux_status != case.status:
-            problems.append(f"the Linux build exited {linux_status}, not {case.status}")
-        rows, cursor = expected_screen(case, linux_out, screen.width)
+        if case.setup == "eatmem":
+            # Through DOS's standard output, before anything of the report.
+            rows = [b"Program too big".ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
+            cursor = (0, len("Program too big"))
+        else:
+            linux_out, linux_status = run_linux(case, args, bus, screen.width, work)
+            if not case.ctrl_break and linux_status != case.status:
+                problems.append(f"the Linux build exited {linux_status}, not {case.status}")
+            rows, cursor = expected_screen(case, linux_out, screen.width)
         for n, (got, want) in enumerate(zip(screen.rows, rows), start=1):
             if got != want:
                 problems.append(f"row {n}: {got.decode('cp437')!r}\n        not {want.decode('cp437')!r}")
@@ -390,8 +405,11 @@ def check(case, args):
         if problems:
             shown = "\n".join("  |" + r.decode("cp437") for r in screen.rows)
             raise Failure("; ".join(problems) + f"\n  screen:\n{shown}")
-        return f"{case.name}: ERRORLEVEL {case.status}, {screen.width} columns, " \
-               f"rows as the Linux build's; boot to report {elapsed:.1f} s"
+        location = next((r.decode("cp437").strip() for r in screen.rows if r.startswith(b"Bus:")),
+                        "no location row")
+        compared = "as expected" if case.setup == "eatmem" else "as the Linux build's"
+        return f"{case.name}: ERRORLEVEL {case.status}, {screen.width} columns, {location}, " \
+               f"rows {compared}; boot to report {elapsed:.1f} s"
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

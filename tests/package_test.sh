@@ -27,6 +27,21 @@ expect tovrime-initramfs /usr/share/initramfs-tools/hooks/tovrime \
 expect tovrime-dracut /usr/lib/dracut/modules.d/90tovrime/module-setup.sh \
   /usr/share/doc/tovrime-dracut/changelog.gz /usr/share/doc/tovrime-dracut/copyright
 expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
+expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
+  /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
+dos=$(find "$dir" -maxdepth 1 -name 'tovrime-dos_*_all.deb' | head -n 1)
+if [ -n "$dos" ]; then
+  # An MZ executable whose header declares the file's own length (pages of 512 bytes).
+  exe=$(mktemp)
+  dpkg-deb --fsys-tarfile "$dos" | tar -xO ./usr/share/tovrime/dos/TOVRIME.EXE >"$exe"
+  read -r magic last pages < <(od -An -tu2 -N6 "$exe")
+  size=$(stat -c %s "$exe")
+  rm -f "$exe"
+  if [ "$magic" != 23117 ] || [ $(((pages - 1) * 512 + (last == 0 ? 512 : last))) -ne "$size" ]; then
+    echo "tovrime-dos: TOVRIME.EXE is no MZ executable of its own length" >&2
+    status=1
+  fi
+fi
 
 initramfs=$(find "$dir" -maxdepth 1 -name 'tovrime-initramfs_*.deb' | head -n 1)
 if [ -n "$initramfs" ]; then

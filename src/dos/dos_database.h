@@ -22,7 +22,7 @@ class DosDatabase final : public Database {
   void explain(DatabaseFailure /*failure*/) override {}
 
  private:
-  DatabaseResult failure(std::uint16_t callCode) const;
+  [[nodiscard]] DatabaseResult failure(std::uint16_t callCode) const;
 
   std::uint8_t dosMajor_;
   std::uint16_t handle_ = 0;

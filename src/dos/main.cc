@@ -13,7 +13,7 @@
 
 extern "C" {
 // From the linker script: the paragraphs from the PSP to the top of the stack.
-extern char __program_paragraphs[];
+extern char programParagraphs[];
 // start.S: a far return to the PSP, whose INT 20h ends a program on DOS 1.
 [[noreturn]] void endFromPsp(std::uint32_t psp);
 std::uint8_t dosMain(std::uint32_t psp);
@@ -51,7 +51,7 @@ std::uint8_t dosMain(std::uint32_t psp) {
   // DOS gave the program all it had; what it keeps is the image, its bss and its stack, then
   // the three segments of the scan.
   const auto paragraphs =
-      static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(__program_paragraphs));
+      static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(programParagraphs));
   if (!resizeProgramBlock(static_cast<std::uint16_t>(psp), paragraphs)) {
     writeStandardOutput("Program too big");
     return static_cast<std::uint8_t>(ExitStatus::kOutOfMemory);

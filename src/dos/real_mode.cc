@@ -32,6 +32,7 @@ void copyToFar(std::uint16_t segment, std::uint16_t offset, const char* from, st
       : "memory");
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the string move writes through it
 void copyFromFar(char* to, std::uint16_t segment, std::uint16_t offset, std::uint16_t n) {
   std::uint32_t from = offset;
   std::uint32_t count = n;

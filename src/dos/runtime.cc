@@ -40,7 +40,7 @@ int memcmp(const void* a, const void* b, std::size_t n) {
   return 0;
 }
 
-void __cxa_pure_virtual() {
+void __cxa_pure_virtual() {  // NOLINT(bugprone-reserved-identifier): the ABI names it
   for (;;) {
   }
 }

@@ -58,7 +58,7 @@ SECTIONS
   __stack_top = __stack_bottom + STACK_SIZE;
   __extra_paragraphs = (__stack_top - SIZEOF(.data) + 15) / 16;
   /* Paragraphs the program keeps from its PSP on: the PSP, code, data, bss and stack. */
-  __program_paragraphs = 16 + __code_paragraphs + (__stack_top + 15) / 16;
+  programParagraphs = 16 + __code_paragraphs + (__stack_top + 15) / 16;
 
   /* A static constructor would never run: nothing calls one. */
   .init_array : { *(.init_array .init_array.* .ctors .ctors.* .preinit_array) }
