@@ -12,19 +12,16 @@ Needs root (unshare --mount), mtools, qemu-system-x86, util-linux (sfdisk)."""
 
 import argparse
 import concurrent.futures
-import fcntl
-import json
 import os
-import pty
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
+
+from qemu_guest import Failure, Qmp, run_linux, to_cp437
 
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
 HEIGHT = 25
@@ -67,10 +64,6 @@ CASES = [
     Case("ctrl-break", ["-device", "e1000"], database="large", ctrl_break=True, status=130,
          rows_kept=5),
 ]
-
-
-class Failure(Exception):
-    pass
 
 
 def crlf(lines):
@@ -118,45 +111,6 @@ def hard_disk(path, dbn):
     subprocess.run(["mformat", "-i", part, "-T", str(sectors), "-h", "16", "-s", "63",
                     "-H", "2048", "::"], check=True)
     mcopy(part, dbn, "PCI.DBN")
-
-
-class Qmp:
-    def __init__(self, path, deadline):
-        while True:
-            try:
-                self.sock = socket.socket(socket.AF_UNIX)
-                self.sock.connect(path)
-                break
-            except OSError:
-                self.sock.close()
-                if time.monotonic() > deadline:
-                    raise Failure("QMP socket never came up")
-                time.sleep(0.05)
-        self.file = self.sock.makefile("rw")
-        self.file.readline()
-        self.command("qmp_capabilities")
-
-    def command(self, name, **arguments):
-        message = {"execute": name}
-        if arguments:
-            message["arguments"] = arguments
-        self.file.write(json.dumps(message) + "\n")
-        self.file.flush()
-        while True:
-            line = self.file.readline()
-            if not line:
-                raise Failure(f"QMP closed during {name}")
-            reply = json.loads(line)
-            if "error" in reply:
-                raise Failure(f"QMP {name}: {reply['error']}")
-            if "return" in reply:
-                return reply["return"]
-
-    def memory(self, address, size, work):
-        path = os.path.join(work, "memory.bin")
-        self.command("pmemsave", val=address, size=size, filename=path)
-        with open(path, "rb") as f:
-            return f.read()
 
 
 @dataclass
@@ -279,68 +233,6 @@ def wait_for_report(debug, deadline):
     raise Failure("no ERRORLEVEL report within %d s" % BOOT_TIMEOUT)
 
 
-def sysfs_tree(bus_list, root):
-    """The functions QEMU lists, as /sys/bus/pci/devices shows them: class and config."""
-    def walk(buses):
-        for bus in buses:
-            for device in bus["devices"]:
-                name = "0000:%02x:%02x.%x" % (bus["bus"], device["slot"], device["function"])
-                path = os.path.join(root, name)
-                os.makedirs(path)
-                klass = device["class_info"]["class"]
-                with open(os.path.join(path, "class"), "w") as f:
-                    # query-pci gives base class and sub-class; the emulated NICs' interface is 0.
-                    f.write("0x%06x\n" % (klass << 8))
-                with open(os.path.join(path, "config"), "wb") as f:
-                    f.write(struct.pack("<HH", device["id"]["vendor"], device["id"]["device"]))
-                    f.write(bytes(252))
-                if "pci_bridge" in device and "devices" in device["pci_bridge"]:
-                    walk([{"bus": device["pci_bridge"]["bus"]["secondary"],
-                           "devices": device["pci_bridge"]["devices"]}])
-    walk(bus_list)
-
-
-def run_linux(case, args, bus_list, width, work):
-    """The Linux build's report for the same bus, on a terminal of the DOS screen's width."""
-    root = os.path.join(work, "sysfs")
-    os.makedirs(root)
-    sysfs_tree(bus_list, root)
-    cwd = os.path.join(work, "linux")
-    os.makedirs(cwd)
-    if case.database in ("real", "large"):
-        shutil.copyfile(args.dbn, os.path.join(cwd, "pci.dbn"))
-    elif case.database == "long-line":
-        shutil.copyfile(os.path.join(work, "PCI.DBN"), os.path.join(cwd, "pci.dbn"))
-    master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, width, 0, 0))
-    attrs = termios.tcgetattr(slave)
-    attrs[1] &= ~termios.OPOST  # the bytes as written: no CR added before LF
-    termios.tcsetattr(slave, termios.TCSANOW, attrs)
-    proc = subprocess.Popen(
-        ["unshare", "--mount", "sh", "-c",
-         'mount --bind "$1" /sys/bus/pci/devices && exec "$2"', "sh", root, args.linux],
-        cwd=cwd, stdout=slave, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    os.close(slave)
-    out = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        out += chunk
-    os.close(master)
-    status = proc.wait()
-    return out.decode("utf-8"), status
-
-
-def to_cp437(text):
-    # The report's texts and pci.ids' names are printable: the codec's glyphs above 7Fh are the
-    # Linux build's.
-    return text.encode("cp437")
-
-
 def expected_screen(case, linux_out, width):
     rows = [b""] * HEIGHT
     row = 0
@@ -393,7 +285,9 @@ def check(case, args):
             rows = [b"Program too big".ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
             cursor = (0, len("Program too big"))
         else:
-            linux_out, linux_status = run_linux(case, args, bus, screen.width, work)
+            database = {"real": args.dbn, "large": args.dbn,
+                        "long-line": os.path.join(work, "PCI.DBN")}.get(case.database)
+            linux_out, linux_status = run_linux(args.linux, bus, database, screen.width, work)
             if not case.ctrl_break and linux_status != case.status:
                 problems.append(f"the Linux build exited {linux_status}, not {case.status}")
             rows, cursor = expected_screen(case, linux_out, screen.width)

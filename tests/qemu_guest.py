@@ -1,0 +1,117 @@
+"""What the DOS and UEFI tests share: QEMU's QMP, and the Linux build's report for the bus QEMU
+lists (query-pci), run on that bus laid out as a sysfs tree in a private mount namespace."""
+
+import fcntl
+import json
+import os
+import pty
+import shutil
+import socket
+import struct
+import subprocess
+import termios
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+class Qmp:
+    def __init__(self, path, deadline):
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX)
+                self.sock.connect(path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise Failure("QMP socket never came up")
+                time.sleep(0.05)
+        self.file = self.sock.makefile("rw")
+        self.file.readline()
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.file.write(json.dumps(message) + "\n")
+        self.file.flush()
+        while True:
+            line = self.file.readline()
+            if not line:
+                raise Failure(f"QMP closed during {name}")
+            reply = json.loads(line)
+            if "error" in reply:
+                raise Failure(f"QMP {name}: {reply['error']}")
+            if "return" in reply:
+                return reply["return"]
+
+    def memory(self, address, size, work):
+        path = os.path.join(work, "memory.bin")
+        self.command("pmemsave", val=address, size=size, filename=path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def sysfs_tree(bus_list, root):
+    """The functions QEMU lists, as /sys/bus/pci/devices shows them: class and config."""
+    def walk(buses):
+        for bus in buses:
+            for device in bus["devices"]:
+                name = "0000:%02x:%02x.%x" % (bus["bus"], device["slot"], device["function"])
+                path = os.path.join(root, name)
+                os.makedirs(path)
+                klass = device["class_info"]["class"]
+                with open(os.path.join(path, "class"), "w") as f:
+                    # query-pci gives base class and sub-class; the emulated NICs' interface is 0.
+                    f.write("0x%06x\n" % (klass << 8))
+                with open(os.path.join(path, "config"), "wb") as f:
+                    f.write(struct.pack("<HH", device["id"]["vendor"], device["id"]["device"]))
+                    f.write(bytes(252))
+                if "pci_bridge" in device and "devices" in device["pci_bridge"]:
+                    walk([{"bus": device["pci_bridge"]["bus"]["secondary"],
+                           "devices": device["pci_bridge"]["devices"]}])
+    walk(bus_list)
+
+
+def run_linux(program, bus_list, database, width, work):
+    """The Linux build's report for the same bus, with `database` (a path, or None for none) as
+    pci.dbn in its current directory, on a terminal `width` columns wide: (output, status)."""
+    root = os.path.join(work, "sysfs")
+    os.makedirs(root)
+    sysfs_tree(bus_list, root)
+    cwd = os.path.join(work, "linux")
+    os.makedirs(cwd)
+    if database is not None:
+        shutil.copyfile(database, os.path.join(cwd, "pci.dbn"))
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, width, 0, 0))
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST  # the bytes as written: no CR added before LF
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    proc = subprocess.Popen(
+        ["unshare", "--mount", "sh", "-c",
+         'mount --bind "$1" /sys/bus/pci/devices && exec "$2"', "sh", root, program],
+        cwd=cwd, stdout=slave, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    os.close(slave)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    status = proc.wait()
+    return out.decode("utf-8"), status
+
+
+def to_cp437(text):
+    # The report's texts and pci.ids' names are printable: the codec's glyphs above 7Fh are the
+    # Linux build's.
+    return text.encode("cp437")
