@@ -29,6 +29,27 @@ expect tovrime-dracut /usr/lib/dracut/modules.d/90tovrime/module-setup.sh \
 expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
+case $(dpkg --print-architecture) in
+  amd64) efi_image=tovrime-x64.efi ;;
+  arm64) efi_image=tovrime-aa64.efi ;;
+  *) efi_image= ;;
+esac
+if [ -n "$efi_image" ]; then
+  expect tovrime-efi "/usr/lib/tovrime/efi/$efi_image" /usr/lib/tovrime/efi/pci.dbn \
+    /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
+  efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
+  # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
+  if [ -n "$efi" ]; then
+    image=$(mktemp)
+    dpkg-deb --fsys-tarfile "$efi" | tar -xO "./usr/lib/tovrime/efi/$efi_image" >"$image"
+    pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
+    if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
+      echo "tovrime-efi: $efi_image is no PE image" >&2
+      status=1
+    fi
+    rm -f "$image"
+  fi
+fi
 dos=$(find "$dir" -maxdepth 1 -name 'tovrime-dos_*_all.deb' | head -n 1)
 if [ -n "$dos" ]; then
   # An MZ executable whose header declares the file's own length (pages of 512 bytes).

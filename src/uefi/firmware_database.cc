@@ -52,7 +52,9 @@ DatabaseResult failed(EFI_STATUS status) {
                         .systemError = systemErrorForEfiStatus(status & ~kErrorBit)};
 }
 
-bool notFound(EFI_STATUS status) { return status == EFI_NOT_FOUND; }
+bool notFound(EFI_STATUS status) {
+  return status == EFI_NOT_FOUND;
+}
 
 }  // namespace
 
@@ -78,15 +80,15 @@ EFI_STATUS FirmwareDatabase::openBesideImage() {
   if (loaded == nullptr) {
     return EFI_NOT_FOUND;
   }
-  auto* volume = protocolOn<EFI_FILE_IO_INTERFACE>(fw_, loaded->DeviceHandle,
-                                                   SIMPLE_FILE_SYSTEM_PROTOCOL);
+  auto* volume =
+      protocolOn<EFI_FILE_IO_INTERFACE>(fw_, loaded->DeviceHandle, SIMPLE_FILE_SYSTEM_PROTOCOL);
   if (volume == nullptr) {
     return EFI_NOT_FOUND;  // loaded from no file system (the network, a firmware volume)
   }
   // The image's file path: its file-path nodes, in order, each a piece of the path.
   PathText path;
-  for (EFI_DEVICE_PATH* node = loaded->FilePath;
-       node != nullptr && !IsDevicePathEnd(node); node = NextDevicePathNode(node)) {
+  for (EFI_DEVICE_PATH* node = loaded->FilePath; node != nullptr && !IsDevicePathEnd(node);
+       node = NextDevicePathNode(node)) {
     if (DevicePathType(node) == MEDIA_DEVICE_PATH && DevicePathSubType(node) == MEDIA_FILEPATH_DP) {
       const auto* file = reinterpret_cast<FILEPATH_DEVICE_PATH*>(node);
       if (path.endsWithSeparator() && file->PathName[0] == u'\\') {
@@ -137,9 +139,8 @@ DatabaseResult FirmwareDatabase::open() {
 
 DatabaseResult FirmwareDatabase::read(std::span<char> into) {
   UINTN size = into.size();
-  const EFI_STATUS status = shellFile_ != nullptr
-                                ? shell_->ReadFile(shellFile_, &size, into.data())
-                                : file_->Read(file_, &size, into.data());
+  const EFI_STATUS status = shellFile_ != nullptr ? shell_->ReadFile(shellFile_, &size, into.data())
+                                                  : file_->Read(file_, &size, into.data());
   if (EFI_ERROR(status)) {
     return failed(status);
   }
