@@ -32,7 +32,8 @@ class Case:
     name: str
     devices: list
     machine: str = "pc"
-    database: str = "real"  # real | missing | long-line | large (on a hard disk, C:)
+    # real | missing | long-line | large (on a hard disk, C:) | empty-drive (B: has no disk)
+    database: str = "real"
     setup: str = "cls"  # cls | mode40 | bottom | eatmem (all memory but 80 KiB taken first)
     redirect: bool = False  # standard output into a file, which must stay empty
     ctrl_break: bool = False
@@ -55,6 +56,11 @@ CASES = [
                         "-device", "e1000e,bus=rp1"], machine="q35"),
     Case("no-nic", [], status=1),
     Case("dbn-missing", ["-device", "e1000"], database="missing", status=2, ends_inside_row=True),
+    # DOS's critical error, failed by the program's INT 24h handler: FreeDOS names an empty
+    # drive a general failure (device error 12, system error 31, error 57). Without the handler
+    # FreeDOS asks "(A)bort, (I)gnore, (R)etry, (F)ail?" and the run never ends.
+    Case("critical-error", ["-device", "e1000"], database="empty-drive", status=2,
+         ends_inside_row=True),
     Case("line-too-long", ["-device", "e1000"], database="long-line", status=2,
          ends_inside_row=True),
     Case("width-40", ["-device", "e1000"], setup="mode40"),
@@ -80,7 +86,7 @@ def autoexec(case):
     lines.append("REPORT before")
     if case.setup == "eatmem":
         lines.append("EATMEM")
-    lines.append("C:" if case.database == "large" else "A:")
+    lines.append({"large": "C:", "empty-drive": "B:"}.get(case.database, "A:"))
     lines.append("A:\\TOVRIME > A:\\OUT.TXT" if case.redirect else "A:\\TOVRIME")
     # IF ERRORLEVEL n holds for n and above: from the top down, the first that holds is it.
     for status in (131, 130, 5, 4, 3, 2, 1):
@@ -147,7 +153,7 @@ def run_dos(case, args, work):
     mcopy(image, args.exe, "TOVRIME.EXE")
     for helper in ("REPORT.COM", "MODE40.COM", "EATMEM.COM"):
         mcopy(image, os.path.join(args.helpers, helper), helper)
-    drives = ["-drive", f"file={image},if=floppy,format=raw"]
+    drives = ["-drive", f"file={image},if=floppy,format=raw,index=0"]
     if case.database == "real":
         mcopy(image, args.dbn, "PCI.DBN")
     elif case.database == "long-line":
@@ -155,6 +161,8 @@ def run_dos(case, args, work):
         with open(path, "wb") as f:
             f.write(b"v 8086 " + b"x" * 32744 + b"\r\n")  # 32751 bytes: one over the limit
         mcopy(image, path, "PCI.DBN")
+    elif case.database == "empty-drive":
+        drives += ["-drive", "if=floppy,index=1"]  # a drive B: without a disk in it
     elif case.database == "large":
         mcopy(image, args.dbn, "PCI.DBN")  # unused: the run is in C:
         disk = os.path.join(work, "disk.img")
@@ -288,6 +296,9 @@ def check(case, args):
             database = {"real": args.dbn, "large": args.dbn,
                         "long-line": os.path.join(work, "PCI.DBN")}.get(case.database)
             linux_out, linux_status = run_linux(args.linux, bus, database, screen.width, work)
+            if case.database == "empty-drive":
+                # Linux has no empty drive: its missing database, with DOS's condition.
+                linux_out = linux_out.replace("Error 53 at", "Error 57 at")
             if not case.ctrl_break and linux_status != case.status:
                 problems.append(f"the Linux build exited {linux_status}, not {case.status}")
             rows, cursor = expected_screen(case, linux_out, screen.width)
