@@ -34,7 +34,9 @@ class Case:
     machine: str = "pc"
     # real | missing | long-line | large (on a hard disk, C:) | empty-drive (B: has no disk)
     database: str = "real"
-    setup: str = "cls"  # cls | mode40 | bottom | eatmem (all memory but 80 KiB taken first)
+    # cls | mode40 | bottom | eatmem (all memory but 80 KiB taken first) | mid-row (the cursor
+    # after "xyz" on row 1)
+    setup: str = "cls"
     redirect: bool = False  # standard output into a file, which must stay empty
     ctrl_break: bool = False
     status: int = 0
@@ -55,6 +57,9 @@ CASES = [
     Case("q35-e1000e", ["-device", "pcie-root-port,id=rp1,chassis=1,addr=6",
                         "-device", "e1000e,bus=rp1"], machine="q35"),
     Case("no-nic", [], status=1),
+    # The fit rule counts from the cursor's column: the 78-character first line does not fit
+    # after "xyz" and goes to the next row.
+    Case("mid-row-start", [], setup="mid-row", status=1),
     Case("dbn-missing", ["-device", "e1000"], database="missing", status=2, ends_inside_row=True),
     # DOS's critical error, failed by the program's INT 24h handler: FreeDOS names an empty
     # drive a general failure (device error 12, system error 31, error 57). Without the handler
@@ -84,6 +89,8 @@ def autoexec(case):
     if case.setup == "bottom":
         lines += [f"ECHO ROW {n:02d}" for n in range(1, HEIGHT)]
     lines.append("REPORT before")
+    if case.setup == "mid-row":
+        lines.append("TEXT xyz")
     if case.setup == "eatmem":
         lines.append("EATMEM")
     lines.append({"large": "C:", "empty-drive": "B:"}.get(case.database, "A:"))
@@ -151,7 +158,7 @@ def run_dos(case, args, work):
             f.write(data)
         mcopy(image, path, name)
     mcopy(image, args.exe, "TOVRIME.EXE")
-    for helper in ("REPORT.COM", "MODE40.COM", "EATMEM.COM"):
+    for helper in ("REPORT.COM", "MODE40.COM", "EATMEM.COM", "TEXT.COM"):
         mcopy(image, os.path.join(args.helpers, helper), helper)
     drives = ["-drive", f"file={image},if=floppy,format=raw,index=0"]
     if case.database == "real":
@@ -247,6 +254,9 @@ def expected_screen(case, linux_out, width):
     if case.setup == "bottom":
         rows = [b"ROW %02d" % n for n in range(1, HEIGHT)] + [b""]
         row = HEIGHT - 1
+    elif case.setup == "mid-row":
+        rows[0] = b"xyz"
+        row = 1
     report = linux_out.split("\n")
     if report and report[-1] == "":
         report.pop()
