@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace tovrime {
 namespace {
@@ -24,7 +23,8 @@ std::size_t findLineEnd(std::string_view data, std::size_t from, std::size_t to)
   std::size_t i = from;
   for (; i + sizeof(Word) <= to; i += sizeof(Word)) {
     Word w = 0;
-    std::memcpy(&w, data.data() + i, sizeof w);
+    // The builtin even where -ffreestanding turns memcpy into a call: one load, not a call a word.
+    __builtin_memcpy(&w, data.data() + i, sizeof w);
     if constexpr (std::endian::native == std::endian::big) {
       // The first byte in memory becomes the lowest.
       if constexpr (sizeof(Word) == 8) {
