@@ -48,6 +48,9 @@ if [ -n "$efi_image" ]; then
       status=1
     fi
     rm -f "$image"
+    # gnu-efi's start-up code is linked into the image.
+    [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
+      { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }
   fi
 fi
 dos=$(find "$dir" -maxdepth 1 -name 'tovrime-dos_*_all.deb' | head -n 1)
