@@ -30,8 +30,8 @@ expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
 case $(dpkg --print-architecture) in
-  amd64) efi_image=tovrime-x64.efi ;;
-  arm64) efi_image=tovrime-aa64.efi ;;
+  amd64) efi_image='tovrime-x64.efi' ;;
+  arm64) efi_image='tovrime-aa64.efi' ;;
   *) efi_image= ;;
 esac
 if [ -n "$efi_image" ]; then
