@@ -38,6 +38,7 @@ class Case:
     # after "xyz" on row 1)
     setup: str = "cls"
     redirect: bool = False  # standard output into a file, which must stay empty
+    version: str = ""  # the DOS version FreeDOS reports (CONFIG.SYS VERSION=), when not its own
     ctrl_break: bool = False
     status: int = 0
     ends_inside_row: bool = False  # the error report: no line end after it
@@ -66,6 +67,12 @@ CASES = [
     # FreeDOS asks "(A)bort, (I)gnore, (R)etry, (F)ail?" and the run never ends.
     Case("critical-error", ["-device", "e1000"], database="empty-drive", status=2,
          ends_inside_row=True),
+    # DOS 2 cannot fail a call from INT 24h, only ignore the error: the call still counts as failed.
+    Case("critical-error-dos-2", ["-device", "e1000"], database="empty-drive", status=2,
+         ends_inside_row=True, version="2.11"),
+    # Through DOS's standard output, before anything of the report; DOS 1's end (INT 20h in the
+    # PSP) leaves ERRORLEVEL 0.
+    Case("dos-1", ["-device", "e1000"], version="1.10", status=0),
     Case("line-too-long", ["-device", "e1000"], database="long-line", status=2,
          ends_inside_row=True),
     Case("width-40", ["-device", "e1000"], setup="mode40"),
@@ -104,8 +111,10 @@ def autoexec(case):
     return crlf(lines)
 
 
-def config_sys():
-    return crlf(["SWITCHES=/N /F", "FILES=20", "BUFFERS=20", "SHELL=A:\\COMMAND.COM /E:512 /P"])
+def config_sys(case):
+    version = [f"VERSION={case.version}"] if case.version else []
+    return crlf(["SWITCHES=/N /F", *version, "FILES=20", "BUFFERS=20",
+                 "SHELL=A:\\COMMAND.COM /E:512 /P"])
 
 
 def mcopy(image, source, name):
@@ -152,7 +161,7 @@ def run_dos(case, args, work):
     image = os.path.join(work, "boot.img")
     shutil.copyfile(args.image, image)
     os.chmod(image, 0o644)
-    for name, data in (("CONFIG.SYS", config_sys()), ("AUTOEXEC.BAT", autoexec(case))):
+    for name, data in (("CONFIG.SYS", config_sys(case)), ("AUTOEXEC.BAT", autoexec(case))):
         path = os.path.join(work, name)
         with open(path, "wb") as f:
             f.write(data)
@@ -298,10 +307,13 @@ def check(case, args):
             problems.append("the BIOS's break flag (0040:0071h bit 7) is still set")
         if case.ctrl_break and struct.unpack_from("<H", bda, 0x1A) != struct.unpack_from("<H", bda, 0x1C):
             problems.append("keystrokes left in the keyboard buffer")
-        if case.setup == "eatmem":
+        refusal = {"eatmem": b"Program too big"}.get(case.setup)
+        if case.version.startswith("1."):
+            refusal = b"No DOS 2.0+"
+        if refusal:
             # Through DOS's standard output, before anything of the report.
-            rows = [b"Program too big".ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
-            cursor = (0, len("Program too big"))
+            rows = [refusal.ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
+            cursor = (0, len(refusal))
         else:
             database = {"real": args.dbn, "large": args.dbn,
                         "long-line": os.path.join(work, "PCI.DBN")}.get(case.database)
@@ -322,7 +334,7 @@ def check(case, args):
             raise Failure("; ".join(problems) + f"\n  screen:\n{shown}")
         location = next((r.decode("cp437").strip() for r in screen.rows if r.startswith(b"Bus:")),
                         "no location row")
-        compared = "as expected" if case.setup == "eatmem" else "as the Linux build's"
+        compared = "as expected" if refusal else "as the Linux build's"
         return f"{case.name}: ERRORLEVEL {case.status}, {screen.width} columns, {location}, " \
                f"rows {compared}; boot to report {elapsed:.1f} s"
     finally:
