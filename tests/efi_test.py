@@ -146,8 +146,8 @@ def fat_image(path, files):
 
 def cwd_database(case, args, work):
     """pci.dbn for the shell's current directory: for "cwd" one whose names only it has, so that
-    the report shows which database was read; for "large" the real one after 96 MiB of lines that
-    match nothing, a scan long enough to break."""
+    the report shows which database was read; for "large" the real one after 320 MiB of lines that
+    match nothing, a scan long enough to break: 96 MiB took 1.2 s under TCG, this about 4 s."""
     path = os.path.join(work, "pci.dbn")
     with open(path, "wb") as f:
         if case.shell == "cwd":
@@ -156,7 +156,7 @@ def cwd_database(case, args, work):
         else:
             filler = b"d ffffffff a line that names no function of this machine\r\n"
             block = (filler * ((1 << 20) // len(filler) + 1))[: 1 << 20]
-            for _ in range(96):
+            for _ in range(320):
                 f.write(block)
             with open(args.dbn, "rb") as real:
                 f.write(real.read())
