@@ -11,7 +11,6 @@ Usage: dos_test.py IMAGE --exe TOVRIME.EXE --helpers DIR --linux TOVRIME --dbn P
 Needs root (unshare --mount), mtools, qemu-system-x86, util-linux (sfdisk)."""
 
 import argparse
-import concurrent.futures
 import os
 import shutil
 import struct
@@ -21,7 +20,7 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from qemu_guest import Failure, Qmp, run_linux, to_cp437
+from qemu_guest import Failure, Qmp, run_linux, run_matrix, to_cp437
 
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
 HEIGHT = 25
@@ -348,26 +347,8 @@ def main():
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--linux", required=True)
     parser.add_argument("--dbn", required=True)
-    parser.add_argument("--only", nargs="*")
-    parser.add_argument("--jobs", type=int, default=max(2, os.cpu_count() or 2))
-    args = parser.parse_args()
-    for name in ("image", "exe", "helpers", "linux", "dbn"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    cases = [c for c in CASES if not args.only or c.name in args.only]
-    failed = 0
-    started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = {pool.submit(check, case, args): case for case in cases}
-        for future in concurrent.futures.as_completed(futures):
-            case = futures[future]
-            try:
-                print("ok   " + future.result(), flush=True)
-            except Exception as error:  # every case is reported, whatever went wrong
-                failed += 1
-                print(f"FAIL {case.name}: {error}", flush=True)
-    print(f"dos-test: {len(cases) - failed} of {len(cases)} cases passed in "
-          f"{time.monotonic() - started:.1f} s")
-    return 1 if failed else 0
+    return run_matrix("dos-test", CASES, check, parser,
+                      ("image", "exe", "helpers", "linux", "dbn"))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--
 Needs root (unshare --mount), mtools, qemu-system-x86, qemu-system-arm, ovmf, qemu-efi-aarch64."""
 
 import argparse
-import concurrent.futures
 import os
 import re
 import select
@@ -26,7 +25,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-from qemu_guest import Failure, Qmp, run_linux
+from qemu_guest import Failure, Qmp, run_linux, run_matrix
 
 WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s under TCG
 WIDTH = 80  # the serial console's mode: 80 columns
@@ -269,26 +268,7 @@ def main():
     parser.add_argument("--efi", required=True)
     parser.add_argument("--linux", required=True)
     parser.add_argument("--dbn", required=True)
-    parser.add_argument("--only", nargs="*")
-    parser.add_argument("--jobs", type=int, default=max(2, os.cpu_count() or 2))
-    args = parser.parse_args()
-    for name in ("efi", "linux", "dbn"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    cases = [c for c in CASES if not args.only or c.name in args.only]
-    failed = 0
-    started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = {pool.submit(check, case, args): case for case in cases}
-        for future in concurrent.futures.as_completed(futures):
-            case = futures[future]
-            try:
-                print("ok   " + future.result(), flush=True)
-            except Exception as error:  # every case is reported, whatever went wrong
-                failed += 1
-                print(f"FAIL {case.name}: {error}", flush=True)
-    print(f"efi-test: {len(cases) - failed} of {len(cases)} cases passed in "
-          f"{time.monotonic() - started:.1f} s")
-    return 1 if failed else 0
+    return run_matrix("efi-test", CASES, check, parser, ("efi", "linux", "dbn"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """What the DOS and UEFI tests share: QEMU's QMP, and the Linux build's report for the bus QEMU
 lists (query-pci), run on that bus laid out as a sysfs tree in a private mount namespace."""
 
+import concurrent.futures
 import fcntl
 import json
 import os
@@ -115,3 +116,29 @@ def to_cp437(text):
     # The report's texts and pci.ids' names are printable: the codec's glyphs above 7Fh are the
     # Linux build's.
     return text.encode("cp437")
+
+
+def run_matrix(title, cases, check, parser, paths):
+    """Runs `check(case, args)` for every case (or those --only names) side by side, prints a
+    line for each and a summary, and returns the exit status. `paths` are the arguments made
+    absolute, since each case works in a directory of its own."""
+    parser.add_argument("--only", nargs="*")
+    parser.add_argument("--jobs", type=int, default=max(2, os.cpu_count() or 2))
+    args = parser.parse_args()
+    for name in paths:
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    chosen = [c for c in cases if not args.only or c.name in args.only]
+    failed = 0
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(check, case, args): case for case in chosen}
+        for future in concurrent.futures.as_completed(futures):
+            case = futures[future]
+            try:
+                print("ok   " + future.result(), flush=True)
+            except Exception as error:  # every case is reported, whatever went wrong
+                failed += 1
+                print(f"FAIL {case.name}: {error}", flush=True)
+    print(f"{title}: {len(chosen) - failed} of {len(chosen)} cases passed in "
+          f"{time.monotonic() - started:.1f} s")
+    return 1 if failed else 0

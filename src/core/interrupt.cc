@@ -2,12 +2,7 @@
 
 namespace tovrime {
 
-void InterruptVectorTable::callInterrupt(std::uint8_t number, Processor& cpu,
-                                         RegisterBlock& block) {
-  InterruptHandler* handler = entries_[number];
-  if (handler == nullptr) {
-    return;
-  }
+void loadRegisters(const RegisterBlock& block, Processor& cpu) {
   cpu.ax = block.ax;
   cpu.bx = block.bx;
   cpu.ecx = (cpu.ecx & 0xFFFF0000U) | block.cx;
@@ -18,9 +13,9 @@ void InterruptVectorTable::callInterrupt(std::uint8_t number, Processor& cpu,
   cpu.ds = block.ds;
   cpu.es = block.es;
   cpu.setCarry(false);
+}
 
-  handler->service(cpu);
-
+void storeRegisters(const Processor& cpu, RegisterBlock& block) {
   block.flags = cpu.flags;
   block.ax = cpu.ax;
   block.bx = cpu.bx;
@@ -31,6 +26,17 @@ void InterruptVectorTable::callInterrupt(std::uint8_t number, Processor& cpu,
   block.bp = cpu.bp;
   block.ds = cpu.ds;
   block.es = cpu.es;
+}
+
+void InterruptVectorTable::callInterrupt(std::uint8_t number, Processor& cpu,
+                                         RegisterBlock& block) {
+  InterruptHandler* handler = entries_[number];
+  if (handler == nullptr) {
+    return;
+  }
+  loadRegisters(block, cpu);
+  handler->service(cpu);
+  storeRegisters(cpu, block);
 }
 
 }  // namespace tovrime

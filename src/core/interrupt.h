@@ -21,6 +21,11 @@ class InterruptController {
   ~InterruptController() = default;
 };
 
+// What INT does with the block on either side of the call: each register loaded 16 bits wide (the
+// upper half of ECX stays what `cpu` holds) with the carry clear, and every one stored back.
+void loadRegisters(const RegisterBlock& block, Processor& cpu);
+void storeRegisters(const Processor& cpu, RegisterBlock& block);
+
 class InterruptHandler {
  public:
   // Serves one interrupt on the processor's registers, as a BIOS routine would.

@@ -40,6 +40,8 @@ struct Processor {
   std::uint16_t es = 0;
 
   [[nodiscard]] std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+  [[nodiscard]] std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }
+  [[nodiscard]] bool carry() const { return (flags & kCarryFlag) != 0; }
   void setAh(std::uint8_t value) { ax = static_cast<std::uint16_t>((value << 8) | (ax & 0xFF)); }
   void setCarry(bool on) {
     flags = static_cast<std::uint16_t>(on ? (flags | kCarryFlag) : (flags & ~kCarryFlag));

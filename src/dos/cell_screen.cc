@@ -21,22 +21,22 @@ int clamp(int value, int limit) {
 
 TextMode currentTextMode() {
   TextMode mode;
-  RealModeRegisters regs;
-  regs.eax = 0x0F00;
+  Processor regs;
+  regs.ax = 0x0F00;
   softwareInterrupt(kVideo, regs);
   mode.width = regs.ah() == 40 ? 40 : 80;
   mode.cells = (regs.al() & 0x7F) == kMonochromeMode ? 0xB000 : 0xB800;
-  mode.page = static_cast<std::uint8_t>(regs.bx() >> 8);
+  mode.page = static_cast<std::uint8_t>(regs.bx >> 8);
   const std::uint8_t rows = peekByte(kBiosDataSegment, kRowsMinusOne);
   mode.height = rows == 0 ? 25 : rows + 1;
   mode.pageOffset = peekWord(kBiosDataSegment, kPageStart);
 
-  regs = RealModeRegisters{};
-  regs.eax = 0x0300;
-  regs.ebx = static_cast<std::uint32_t>(mode.page) << 8;
+  regs = Processor{};
+  regs.ax = 0x0300;
+  regs.bx = static_cast<std::uint32_t>(mode.page) << 8;
   softwareInterrupt(kVideo, regs);
-  mode.row = clamp(regs.dx() >> 8, mode.height);
-  mode.column = clamp(regs.dx() & 0xFF, mode.width);
+  mode.row = clamp(regs.dx >> 8, mode.height);
+  mode.column = clamp(regs.dx & 0xFF, mode.width);
   return mode;
 }
 
@@ -81,10 +81,10 @@ void CellScreen::showCursor() {
     column = 0;
     row = row + 1 < mode_.height ? row + 1 : row;
   }
-  RealModeRegisters regs;
-  regs.eax = 0x0200;
-  regs.ebx = static_cast<std::uint32_t>(mode_.page) << 8;
-  regs.edx = static_cast<std::uint32_t>((row << 8) | column);
+  Processor regs;
+  regs.ax = 0x0200;
+  regs.bx = static_cast<std::uint32_t>(mode_.page) << 8;
+  regs.dx = static_cast<std::uint32_t>((row << 8) | column);
   softwareInterrupt(kVideo, regs);
 }
 

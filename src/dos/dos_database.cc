@@ -17,17 +17,9 @@ constexpr std::uint16_t kExtendedError = 0x5900;
 // One call reads at most this much: a 16-bit count that is not the "all" of some DOSes.
 constexpr std::size_t kMostPerRead = 0xFE00;
 
-RealModeRegisters dosCall(std::uint16_t ax) {
-  RealModeRegisters regs;
-  regs.eax = ax;
-  regs.ds = dataSegment();
-  regs.es = dataSegment();
-  return regs;
-}
-
 // DOS 2 cannot fail a call from the critical-error handler, only ignore the error: a call that
 // met one failed, whatever it returned.
-bool failed(const RealModeRegisters& regs) {
+bool failed(const Processor& regs) {
   return regs.carry() || (criticalError & 0x0100) != 0;
 }
 
@@ -41,37 +33,37 @@ DatabaseResult DosDatabase::failure(std::uint16_t callCode) const {
     call.deviceError = static_cast<std::uint8_t>(criticalError & 0x0F);
   }
   if (dosMajor_ >= 3) {
-    RealModeRegisters regs = dosCall(kExtendedError);  // BX 0: the version asked about
+    Processor regs = dosCall(kExtendedError);  // BX 0: the version asked about
     softwareInterrupt(kDos, regs);
-    call.extendedCode = regs.ax();
+    call.extendedCode = regs.ax;
   }
   return DatabaseResult{.failed = true, .systemError = systemErrorOf(call)};
 }
 
 DatabaseResult DosDatabase::open() {
   criticalError = 0;
-  RealModeRegisters regs = dosCall(kOpenReadOnly);
-  regs.edx = offsetOf(kName);
+  Processor regs = dosCall(kOpenReadOnly);
+  regs.dx = offsetOf(kName);
   softwareInterrupt(kDos, regs);
   if (failed(regs)) {
-    return failure(regs.ax());
+    return failure(regs.ax);
   }
-  handle_ = regs.ax();
+  handle_ = regs.ax;
   open_ = true;
   return DatabaseResult{};
 }
 
 DatabaseResult DosDatabase::read(std::span<char> into) {
   criticalError = 0;
-  RealModeRegisters regs = dosCall(kRead);
-  regs.ebx = handle_;
+  Processor regs = dosCall(kRead);
+  regs.bx = handle_;
   regs.ecx = static_cast<std::uint32_t>(into.size() < kMostPerRead ? into.size() : kMostPerRead);
-  regs.edx = offsetOf(into.data());
+  regs.dx = offsetOf(into.data());
   softwareInterrupt(kDos, regs);
   if (failed(regs)) {
-    return failure(regs.ax());
+    return failure(regs.ax);
   }
-  return DatabaseResult{.size = regs.ax()};
+  return DatabaseResult{.size = regs.ax};
 }
 
 void DosDatabase::close() {
@@ -79,8 +71,8 @@ void DosDatabase::close() {
     return;
   }
   open_ = false;
-  RealModeRegisters regs = dosCall(kClose);
-  regs.ebx = handle_;
+  Processor regs = dosCall(kClose);
+  regs.bx = handle_;
   softwareInterrupt(kDos, regs);
 }
 

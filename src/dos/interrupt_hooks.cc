@@ -50,13 +50,13 @@ void KeyboardBreak::acknowledge() {
   pokeByte(kBiosDataSegment, kBiosBreakFlag,
            static_cast<std::uint8_t>(peekByte(kBiosDataSegment, kBiosBreakFlag) & 0x7F));
   for (;;) {
-    RealModeRegisters regs;
-    regs.eax = 0x0100;  // keystroke waiting? ZF clear when there is one
+    Processor regs;
+    regs.ax = 0x0100;  // keystroke waiting? ZF clear when there is one
     softwareInterrupt(kKeyboard, regs);
-    if (regs.zero()) {
+    if ((regs.flags & kZeroFlag) != 0) {
       return;
     }
-    regs.eax = 0x0000;  // take it
+    regs.ax = 0x0000;  // take it
     softwareInterrupt(kKeyboard, regs);
   }
 }

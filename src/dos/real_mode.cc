@@ -1,6 +1,6 @@
 #include "dos/real_mode.h"
 
-extern "C" void raiseInterrupt(std::uint32_t vector, tovrime::dos::RealModeRegisters* regs);
+extern "C" void raiseInterrupt(std::uint32_t vector, tovrime::Processor* cpu);
 
 namespace tovrime::dos {
 
@@ -9,12 +9,12 @@ std::uint32_t interruptVector(std::uint8_t number) {
   return peekWord(0, at) | (static_cast<std::uint32_t>(peekWord(0, at + 2U)) << 16);
 }
 
-bool softwareInterrupt(std::uint8_t number, RealModeRegisters& regs) {
+bool softwareInterrupt(std::uint8_t number, Processor& cpu) {
   const std::uint32_t vector = interruptVector(number);
   if (vector == 0) {
     return false;
   }
-  raiseInterrupt(vector, &regs);
+  raiseInterrupt(vector, &cpu);
   return true;
 }
 

@@ -5,32 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/registers.h"
+
 namespace tovrime::dos {
 
-// The block raiseInterrupt (start.S) loads before the call and stores after it; the offsets are
-// fixed there.
-struct RealModeRegisters {
-  std::uint32_t eax = 0;
-  std::uint32_t ebx = 0;
-  std::uint32_t ecx = 0;
-  std::uint32_t edx = 0;
-  std::uint32_t esi = 0;
-  std::uint32_t edi = 0;
-  std::uint32_t ebp = 0;
-  std::uint16_t ds = 0;
-  std::uint16_t es = 0;
-  std::uint16_t flags = 0;
+// raiseInterrupt (start.S) loads and stores the processor's registers at these offsets.
+static_assert(offsetof(Processor, flags) == 0 && offsetof(Processor, ax) == 2 &&
+              offsetof(Processor, bx) == 4 && offsetof(Processor, ecx) == 8 &&
+              offsetof(Processor, dx) == 12 && offsetof(Processor, si) == 14 &&
+              offsetof(Processor, di) == 16 && offsetof(Processor, bp) == 18 &&
+              offsetof(Processor, ds) == 20 && offsetof(Processor, es) == 22);
 
-  [[nodiscard]] bool carry() const { return (flags & 0x0001) != 0; }
-  [[nodiscard]] bool zero() const { return (flags & 0x0040) != 0; }
-  [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(eax); }
-  [[nodiscard]] std::uint8_t al() const { return static_cast<std::uint8_t>(eax); }
-  [[nodiscard]] std::uint8_t ah() const { return static_cast<std::uint8_t>(eax >> 8); }
-  [[nodiscard]] std::uint16_t bx() const { return static_cast<std::uint16_t>(ebx); }
-  [[nodiscard]] std::uint16_t cx() const { return static_cast<std::uint16_t>(ecx); }
-  [[nodiscard]] std::uint16_t dx() const { return static_cast<std::uint16_t>(edx); }
-};
-static_assert(offsetof(RealModeRegisters, ds) == 28 && offsetof(RealModeRegisters, flags) == 32);
+inline constexpr std::uint16_t kZeroFlag = 0x0040;
 
 // The data segment: DS = ES = SS for the whole run.
 [[nodiscard]] inline std::uint16_t dataSegment() {
@@ -72,9 +58,19 @@ inline void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t v
 // The vector of interrupt n: offset in the low word, segment in the high word; 0 when empty.
 [[nodiscard]] std::uint32_t interruptVector(std::uint8_t number);
 
-// What INT n does, through the vector table as it stands now. Nothing happens when the vector is
-// empty. Returns whether the interrupt was raised.
-bool softwareInterrupt(std::uint8_t number, RealModeRegisters& regs);
+// What INT n does, through the vector table as it stands now: every register loaded from `cpu`
+// (ECX whole, the rest 16 bits wide) and stored back. Nothing happens when the vector is empty.
+// Returns whether the interrupt was raised.
+bool softwareInterrupt(std::uint8_t number, Processor& cpu);
+
+// The registers of a DOS call: AX, and DS = ES = the data segment, where its buffers are.
+[[nodiscard]] inline Processor dosCall(std::uint16_t ax) {
+  Processor cpu;
+  cpu.ax = ax;
+  cpu.ds = dataSegment();
+  cpu.es = cpu.ds;
+  return cpu;
+}
 
 // Copies between the data segment and segment:offset; each range stays inside its segment.
 void copyToFar(std::uint16_t segment, std::uint16_t offset, const char* from, std::uint16_t n);

@@ -32,10 +32,12 @@ endFromPsp:
         pushw   $0
         lretw
 
-/* void raiseInterrupt(uint32_t vector, RealModeRegisters* regs): what INT does, through the
- * vector given (offset in the low word, segment in the high word): the registers loaded from the
- * block, the flags pushed with the carry clear, the far call, and everything stored back. The
- * block's layout is real_mode.h's. */
+/* void raiseInterrupt(uint32_t vector, Processor* cpu): what INT does, through the vector given
+ * (offset in the low word, segment in the high word): the registers loaded from the processor
+ * image (ECX whole, the rest 16 bits wide, so their upper halves stay as they are), the flags
+ * pushed with the carry clear, the far call, and everything stored back. The image's layout is
+ * core/registers.h's Processor: flags 0, AX 2, BX 4, ECX 8, DX 12, SI 14, DI 16, BP 18, DS 20,
+ * ES 22 (real_mode.h checks it). */
         .text
         .globl  raiseInterrupt
 raiseInterrupt:
@@ -45,19 +47,19 @@ raiseInterrupt:
         pushl   %edi
         pushw   %ds
         pushw   %es
-        /* es 0, ds 2, edi 4, esi 8, ebx 12, ebp 16, return 20, vector 24, regs 28 */
+        /* es 0, ds 2, edi 4, esi 8, ebx 12, ebp 16, return 20, vector 24, cpu 28 */
         movl    28(%esp), %ebx
-        pushl   %ebx                    /* the block, at 4(%esp) once the vector is pushed */
+        pushl   %ebx                    /* the image, at 4(%esp) once the vector is pushed */
         pushl   28(%esp)                /* the vector, at (%esp) */
-        movl    0(%ebx), %eax
+        movw    2(%ebx), %ax
         movl    8(%ebx), %ecx
-        movl    12(%ebx), %edx
-        movl    16(%ebx), %esi
-        movl    20(%ebx), %edi
-        movl    24(%ebx), %ebp
-        movw    30(%ebx), %es
-        pushw   28(%ebx)
-        movl    4(%ebx), %ebx
+        movw    12(%ebx), %dx
+        movw    14(%ebx), %si
+        movw    16(%ebx), %di
+        movw    18(%ebx), %bp
+        movw    22(%ebx), %es
+        pushw   20(%ebx)
+        movw    4(%ebx), %bx
         popw    %ds
         clc
         pushfw
@@ -66,25 +68,25 @@ raiseInterrupt:
         cld
         pushfw
         pushw   %ds
-        pushl   %ebx
+        pushw   %bx
         movzwl  %sp, %esp
         movw    %ss, %bx                /* the program's data segment is its stack segment */
         movw    %bx, %ds
-        /* ebx 0, ds 4, flags 6, vector 8, block 12 */
-        movl    12(%esp), %ebx
-        movl    %eax, 0(%ebx)
-        popl    %eax
-        movl    %eax, 4(%ebx)
+        /* bx 0, ds 2, flags 4, vector 6, image 10 */
+        movl    10(%esp), %ebx
+        movw    %ax, 2(%ebx)
         popw    %ax
-        movw    %ax, 28(%ebx)
+        movw    %ax, 4(%ebx)
         popw    %ax
-        movw    %ax, 32(%ebx)
+        movw    %ax, 20(%ebx)
+        popw    %ax
+        movw    %ax, 0(%ebx)
         movl    %ecx, 8(%ebx)
-        movl    %edx, 12(%ebx)
-        movl    %esi, 16(%ebx)
-        movl    %edi, 20(%ebx)
-        movl    %ebp, 24(%ebx)
-        movw    %es, 30(%ebx)
+        movw    %dx, 12(%ebx)
+        movw    %si, 14(%ebx)
+        movw    %di, 16(%ebx)
+        movw    %bp, 18(%ebx)
+        movw    %es, 22(%ebx)
         addl    $8, %esp
         popw    %es
         popw    %ds
