@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/cp437.h"
 #include "core/text.h"
+#include "core/text_store.h"
 #include "linux/utf8_screen.h"
 #include "test_util.h"
 
@@ -293,9 +295,14 @@ TEST(ConsoleTest, ActsOnABreakBeforeAnItemAndNeverInsideOne) {
   EXPECT_FALSE(brk.requested);
   EXPECT_EQ(brk.acknowledged, 1);
 
-  // Once stopped, nothing more is shown, whatever the run still asks for.
+  // Once stopped, nothing more is shown, whatever the run still asks for: the names from the
+  // database no more than the report's own text.
   brk.requested = true;
   console.printNumber(5);
+  std::array<char, 16> room{};
+  MemoryTextStore name(room);
+  name.append("Intel");
+  console.printStored(name);
   console.endLine();
   console.reportUntrappedError(53, 310);
   screen.flush();

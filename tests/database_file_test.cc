@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -110,6 +111,35 @@ TEST(DatabaseFileTest, AFifoIsReadFromItsLateWriterUntilItCloses) {
   const test::ScanResult o = scanIn(dir);
   writer.join();
   EXPECT_FALSE(o.error.has_value());
+  EXPECT_EQ(o.names, (test::Names{"Intel Corporation", "82540EM Gigabit Ethernet Controller"}));
+}
+
+// A signal that is not the break, coming while the open waits for the FIFO's writer or a read
+// waits for its next bytes, is no failure: the scan asks again and reads every name.
+TEST(DatabaseFileTest, AWaitASignalCutsShortIsAskedAgain) {
+  TempDir dir;
+  const auto fifo = dir.path() / "pci.dbn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::InterruptingSignal signal;
+  std::atomic<pid_t> tid = 0;
+  test::ScanResult o;
+  std::thread scan([&] {
+    tid = ::gettid();
+    o = scanIn(dir);
+  });
+  EXPECT_TRUE(signal.interruptWhenBlocked(tid)) << "the open waits for a writer";
+  // Read and write: the scan's open goes through, and nothing here waits on the scan.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string first = "v 8086 Intel Corporation\r\nd 8086";
+  const std::string rest = "100e 82540EM Gigabit Ethernet Controller\r\n";
+  EXPECT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_TRUE(signal.interruptWhenBlocked(tid)) << "the read waits for the rest";
+  EXPECT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(writer);
+  scan.join();
+  EXPECT_FALSE(o.error.has_value());
+  EXPECT_FALSE(o.interrupted);
   EXPECT_EQ(o.names, (test::Names{"Intel Corporation", "82540EM Gigabit Ethernet Controller"}));
 }
 

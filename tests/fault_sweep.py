@@ -17,7 +17,8 @@ tovrime's contract, by the kind of call that failed:
   memory        the same with error 7 (out of memory), exit 2
   stdout        a prefix of the report, the reason on stderr, exit 3
 tovrime-mkdb: the exact database and exit 0, or a message on stderr and a non-zero exit with the
-old database byte for byte; never a temporary file left behind.
+old database byte for byte; never a temporary file left behind. The clean run flushes the new
+database to disk (fsync) before it renames it over the old one.
 
 Anything else fails the sweep: a signal, a hang, another adapter, a report without names.
 
@@ -270,6 +271,10 @@ def sweep_mkdb(sweep, binary, work):
         clean = f.read()
     if clean_run.returncode != 0 or len(clean) < 4 * 128 * 1024 // 4:
         raise SystemExit(f"mkdb: the clean run failed: {clean_run.stderr!r}")
+    # Not one of the sweep's runs: a check of the clean one.
+    flushed = flushed_before_rename(parse_trace(trace, MKDB_START), os.path.basename(db))
+    if flushed is not None:
+        sweep.unsound.append(f"tovrime-mkdb: the clean run: {flushed}")
     os.remove(trace)
     for name, n, call in occurrence_plan_mkdb(work, argv, fresh):
         if name in CANNOT_FAIL:
@@ -300,12 +305,31 @@ def sweep_mkdb(sweep, binary, work):
             sweep.judge("tovrime-mkdb", f"{injection} ({call.name} of {call.path})", verdict)
 
 
+def flushed_before_rename(calls, target):
+    """None when the temporary file's data went to disk before the rename put it in place of
+    `target`, else what was wrong: after a crash the new name could stand for blocks never
+    written, and the old database would be gone."""
+    temporary = re.compile(re.escape(target) + r"\.\w{6}$")
+    renames = [i for i, c in enumerate(calls)
+               if c.name in ("rename", "renameat", "renameat2") and temporary.search(c.path or "")
+               and c.result == "0"]
+    if not renames:
+        return f"no temporary file renamed onto {target}"
+    if not any(c.name in ("fsync", "fdatasync") and temporary.search(c.path or "")
+               and c.result == "0" for c in calls[:renames[0]]):
+        return f"the temporary file renamed onto {target} without an fsync before"
+    return None
+
+
+# main begins by checking descriptors 0 to 2 (before that, by installing its signals).
+MKDB_START = ("fcntl(0, F_GETFD)", "rt_sigaction(SIGINT")
+
+
 def occurrence_plan_mkdb(work, argv, fresh):
     fresh()
     trace = os.path.join(work, "..", "mkdb-trace")
     run(argv(["-o", trace]), work)
-    # main begins by checking descriptors 0 to 2 (before that, by installing its signals).
-    return occurrence_plan(trace, ("fcntl(0, F_GETFD)", "rt_sigaction(SIGINT"))
+    return occurrence_plan(trace, MKDB_START)
 
 
 def write_sysfs(root, functions):

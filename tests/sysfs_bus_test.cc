@@ -25,6 +25,7 @@ TEST(SysfsBusTest, ParsesAddressesAndClassFiles) {
       {"0000:00:03.0x", std::nullopt},
       {"pci0000:00", std::nullopt},
       {"0000:0A:1F.7", PciAddress{0, 0x0A, 31, 7}},
+      {"000a:3a:1a.0", PciAddress{0x0A, 0x3A, 26, 0}},  // lowercase 'a', as the kernel writes it
       {":00:03.0", std::nullopt},
       {"000000000:00:03.0", std::nullopt},  // nine domain digits
       {"00:00:00:03.0", std::nullopt},

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tovrime::test {
 
@@ -113,6 +115,59 @@ DatabaseResult SourceDatabase::read(std::span<char> into) {
     result.systemError = systemErrorForErrno(r.error);
   }
   return result;
+}
+
+namespace {
+
+extern "C" void ignoreSignal(int /*signal*/) {}
+
+// The scheduler's state of a thread of this process ('S': asleep in a call that a signal cuts
+// short), or 0 once the thread has ended.
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t name = text.rfind(')');  // the command name may hold any byte
+  return name != std::string::npos && name + 2 < text.size() ? text[name + 2] : '\0';
+}
+
+}  // namespace
+
+InterruptingSignal::InterruptingSignal() {
+  struct sigaction action {};
+  action.sa_handler = ignoreSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(signal_, &action, &old_);
+}
+
+InterruptingSignal::~InterruptingSignal() {
+  ::sigaction(signal_, &old_, nullptr);
+}
+
+bool InterruptingSignal::interruptWhenBlocked(const std::atomic<pid_t>& tid) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t id = tid.load();
+    if (id != 0) {
+      const char state = threadState(id);
+      if (state == '\0') {
+        return false;
+      }
+      if (state == 'S') {
+        // Asleep, though perhaps briefly on a lock on the way: the signal again each
+        // millisecond for a while, so that one comes in the call the thread waits in.
+        bool sent = false;
+        for (int i = 0; i < 50 && ::tgkill(::getpid(), id, signal_) == 0; ++i) {
+          sent = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return sent;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 namespace {

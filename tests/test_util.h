@@ -1,6 +1,10 @@
 // Shared helpers of the tests: temporary folders, fixture PCI trees, fakes, child processes.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -122,6 +126,24 @@ class SourceDatabase final : public Database {
  private:
   ByteSource& source_;
   int openError_;
+};
+
+// A signal that is not the break, caught as the program catches SIGINT (without SA_RESTART), so
+// that a blocking call it comes in fails with EINTR. Caught for the object's life.
+class InterruptingSignal {
+ public:
+  InterruptingSignal();
+  InterruptingSignal(const InterruptingSignal&) = delete;
+  InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+  ~InterruptingSignal();
+  // Waits until the thread whose id `tid` holds (once it is not 0) sleeps in a blocking call,
+  // then sends it the signal, a few times over 50 ms. False when the thread ended or never
+  // slept within ten seconds.
+  [[nodiscard]] bool interruptWhenBlocked(const std::atomic<pid_t>& tid) const;
+
+ private:
+  int signal_ = SIGUSR1;
+  struct sigaction old_ {};
 };
 
 // The names a scan found, as strings.
