@@ -47,6 +47,9 @@ class Case:
     redirect: bool = False  # standard output into a file, which must stay empty
     version: str = ""  # the DOS version FreeDOS reports (CONFIG.SYS VERSION=), when not its own
     ctrl_break: bool = False
+    # QEMU's oldest processor is a 486: the 386 test's conditional jump made NOPs stands for an
+    # 8086 or a 286.
+    before_386: bool = False
     status: int = 0
     ends_inside_row: bool = False  # the error report: no line end after it
     rows_kept: int = 0  # with Ctrl+Break: how many of the Linux report's rows were shown
@@ -80,6 +83,9 @@ CASES = [
     # Through DOS's standard output, before anything of the report; DOS 1's end (INT 20h in the
     # PSP) leaves ERRORLEVEL 0.
     Case("dos-1", ["-device", "e1000"], version="1.10", status=0),
+    # Through DOS's standard output as well; ERRORLEVEL 1, and INT 20h (ERRORLEVEL 0) on DOS 1.
+    Case("before-386", ["-device", "e1000"], before_386=True, status=1),
+    Case("before-386-dos-1", ["-device", "e1000"], before_386=True, version="1.10", status=0),
     Case("line-too-long", ["-device", "e1000"], database="long-line", status=2,
          ends_inside_row=True),
     Case("width-40", ["-device", "e1000"], video_mode="01"),
@@ -223,7 +229,10 @@ def run_dos(case, args, work):
         with open(path, "wb") as f:
             f.write(data)
         mcopy(image, path, name)
-    mcopy(image, args.exe, "TOVRIME.EXE")
+    exe = args.exe
+    if case.before_386:
+        exe = taken_for_a_286(args.exe, work)
+    mcopy(image, exe, "TOVRIME.EXE")
     for helper in HELPERS:
         mcopy(image, os.path.join(args.helpers, helper), helper)
     drives = ["-drive", f"file={image},if=floppy,format=raw,index=0"]
@@ -279,6 +288,21 @@ def run_dos(case, args, work):
         if written:
             raise Failure(f"standard output got {written!r}")
     return lines, screen, bda, bus, elapsed
+
+
+def taken_for_a_286(exe, work):
+    """TOVRIME.EXE with the jump that the 386 test takes ("test $0xF000,%ax; jnz") made two NOPs,
+    so that the refusal runs as it would on an older processor."""
+    with open(exe, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"\xA9\x00\xF0\x75")
+    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1) >= 0:
+        raise Failure("the 386 test's jump is not found once in TOVRIME.EXE")
+    data[at + 3:at + 5] = b"\x90\x90"
+    path = os.path.join(work, "OLDCPU.EXE")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
 
 
 LOCAL_DATABASE = b"v 8086 Vendor of the current directory\r\nd 8086100e Its own e1000 name\r\n"
@@ -415,6 +439,8 @@ def check(case, args):
         refusal = {"eatmem": b"Program too big"}.get(case.setup)
         if case.version.startswith("1."):
             refusal = b"No DOS 2.0+"
+        if case.before_386:
+            refusal = b"Requires an 80386 or later"
         if refusal:
             # Through DOS's standard output, before anything of the report, with CR LF.
             rows = [refusal.ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
