@@ -41,7 +41,7 @@ class Case:
     # cls | eatmem (all memory but 80 KiB taken first) | mid-row (the cursor after "xyz" on
     # row 1)
     setup: str = "cls"
-    video_mode: str = ""  # VMODE's two hex digits, after CLS
+    video_mode: str = ""  # VMODE's hex digits (three: a VESA mode), after CLS
     echo_rows: int = 0  # "ROW nn" lines after CLS
     just_before: list = field(default_factory=list)  # helpers run right before TOVRIME
     redirect: bool = False  # standard output into a file, which must stay empty
@@ -102,9 +102,11 @@ CASES = [
     # On the bottom row the full row leaves its scroll pending, and the line end then makes it.
     Case("exact-width-bottom", ["-device", "e1000"], database="exact-width",
          echo_rows=HEIGHT - 1),
-    # Graphics modes show nothing of the text cells: the report comes in mode 3.
+    # Graphics modes show nothing of the text cells: the report comes in mode 3, also from a
+    # VESA mode (640x480, 256 colours).
     Case("graphics-12h", ["-device", "e1000"], video_mode="12"),
     Case("graphics-13h", ["-device", "e1000"], video_mode="13"),
+    Case("graphics-vesa-101h", ["-device", "e1000"], video_mode="101"),
     # PCI.DBN beside TOVRIME.EXE in %DOSDIR%\BIN, found from DOS 3 on through the program's path.
     Case("installed", ["-device", "e1000"], database="installed"),
     Case("installed-dos-3", ["-device", "e1000"], database="installed", version="3.30"),
@@ -432,7 +434,7 @@ def check(case, args):
             problems.append("the BIOS's break flag (0040:0071h bit 7) is still set")
         if case.video_mode and f" mode {case.video_mode}" not in lines:
             problems.append(f"VMODE did not leave mode {case.video_mode}h in force: {lines}")
-        if case.video_mode in ("12", "13") and bda[0x49] != 3:
+        if case.video_mode not in ("", "01") and bda[0x49] != 3:
             problems.append(f"video mode {bda[0x49]:02X}h after the run, not 03h")
         if case.ctrl_break and struct.unpack_from("<H", bda, 0x1A) != struct.unpack_from("<H", bda, 0x1C):
             problems.append("keystrokes left in the keyboard buffer")
