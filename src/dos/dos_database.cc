@@ -1,8 +1,8 @@
 #include "dos/dos_database.h"
 
 #include <array>
-#include "dos/dos_error.h"
 
+#include "dos/dos_error.h"
 #include "dos/interrupt_hooks.h"
 #include "dos/program_path.h"
 #include "dos/real_mode.h"
