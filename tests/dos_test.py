@@ -6,8 +6,8 @@ laid out as a sysfs tree and the Linux tovrime is run on it in a private mount n
 pseudo-terminal as wide as the DOS screen. The ERRORLEVEL and the interrupt vectors before and
 after the run come back on QEMU's debug console (REPORT.COM).
 
-Usage: dos_test.py IMAGE --exe TOVRIME.EXE --helpers DIR --linux TOVRIME --dbn PCI.DBN
-       [--only NAME ...] [--jobs N]
+Usage: dos_test.py IMAGE --exe TOVRIME.EXE --package TOVRIME.ZIP --helpers DIR --linux TOVRIME
+       --dbn PCI.DBN [--only NAME ...] [--jobs N]
 Needs root (unshare --mount), mtools, qemu-system-x86, util-linux (sfdisk)."""
 
 import argparse
@@ -18,10 +18,12 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass
+import zipfile
+from dataclasses import dataclass, field
 
 from qemu_guest import Failure, Qmp, run_linux, run_matrix, to_cp437
 
+HELPERS = ("REPORT.COM", "VMODE.COM", "EATMEM.COM", "TEXT.COM", "ROWS0.COM", "CURSOR.COM")
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
 HEIGHT = 25
 
@@ -31,14 +33,23 @@ class Case:
     name: str
     devices: list
     machine: str = "pc"
-    # real | missing | long-line | large (on a hard disk, C:) | empty-drive (B: has no disk)
+    # real | missing | long-line | large (on a hard disk, C:) | empty-drive (B: has no disk) |
+    # exact-width (the e1000's device row exactly 80 wide) | installed (TOVRIME.ZIP unpacked into
+    # C:\FDOS, the run through PATH from C:\) | installed-here (and another PCI.DBN in C:\) |
+    # installed-none (the package without its PCI.DBN)
     database: str = "real"
-    # cls | mode40 | bottom | eatmem (all memory but 80 KiB taken first) | mid-row (the cursor
-    # after "xyz" on row 1)
+    # cls | eatmem (all memory but 80 KiB taken first) | mid-row (the cursor after "xyz" on
+    # row 1)
     setup: str = "cls"
+    video_mode: str = ""  # VMODE's hex digits (three: a VESA mode), after CLS
+    echo_rows: int = 0  # "ROW nn" lines after CLS
+    just_before: list = field(default_factory=list)  # helpers run right before TOVRIME
     redirect: bool = False  # standard output into a file, which must stay empty
     version: str = ""  # the DOS version FreeDOS reports (CONFIG.SYS VERSION=), when not its own
     ctrl_break: bool = False
+    # QEMU's oldest processor is a 486: the 386 test's conditional jump made NOPs stands for an
+    # 8086 or a 286.
+    before_386: bool = False
     status: int = 0
     ends_inside_row: bool = False  # the error report: no line end after it
     rows_kept: int = 0  # with Ctrl+Break: how many of the Linux report's rows were shown
@@ -72,10 +83,43 @@ CASES = [
     # Through DOS's standard output, before anything of the report; DOS 1's end (INT 20h in the
     # PSP) leaves ERRORLEVEL 0.
     Case("dos-1", ["-device", "e1000"], version="1.10", status=0),
+    # Through DOS's standard output as well; ERRORLEVEL 1, and INT 20h (ERRORLEVEL 0) on DOS 1.
+    Case("before-386", ["-device", "e1000"], before_386=True, status=1),
+    Case("before-386-dos-1", ["-device", "e1000"], before_386=True, version="1.10", status=0),
     Case("line-too-long", ["-device", "e1000"], database="long-line", status=2,
          ends_inside_row=True),
-    Case("width-40", ["-device", "e1000"], setup="mode40"),
-    Case("bottom-row", ["-device", "e1000"], setup="bottom"),
+    Case("width-40", ["-device", "e1000"], video_mode="01"),
+    Case("bottom-row", ["-device", "e1000"], echo_rows=HEIGHT - 1),
+    # The report starts on row 21 and scrolls the screen by two rows on its way down.
+    Case("past-row-23", ["-device", "e1000"], echo_rows=20),
+    # A BIOS that keeps no rows byte: 25 rows, so the scroll starts at the bottom row.
+    Case("rows-byte-0", ["-device", "e1000"], echo_rows=HEIGHT - 1, just_before=["ROWS0"]),
+    # Row 200, column 200 stands for the last cell of the screen.
+    Case("cursor-off-screen", ["-device", "e1000"], echo_rows=HEIGHT - 1,
+         just_before=["CURSOR"]),
+    # The device row fills all 80 columns: the cursor wraps, and an empty row follows.
+    Case("exact-width", ["-device", "e1000"], database="exact-width"),
+    # On the bottom row the full row leaves its scroll pending, and the line end then makes it.
+    Case("exact-width-bottom", ["-device", "e1000"], database="exact-width",
+         echo_rows=HEIGHT - 1),
+    # Graphics modes show nothing of the text cells: the report comes in mode 3, also from a
+    # VESA mode (640x480, 256 colours).
+    Case("graphics-12h", ["-device", "e1000"], video_mode="12"),
+    Case("graphics-13h", ["-device", "e1000"], video_mode="13"),
+    Case("graphics-vesa-101h", ["-device", "e1000"], video_mode="101"),
+    # PCI.DBN beside TOVRIME.EXE in %DOSDIR%\BIN, found from DOS 3 on through the program's path.
+    Case("installed", ["-device", "e1000"], database="installed"),
+    Case("installed-dos-3", ["-device", "e1000"], database="installed", version="3.30"),
+    Case("installed-dbn-here", ["-device", "e1000"], database="installed-here"),
+    Case("installed-no-dbn", ["-device", "e1000"], database="installed-none", status=2,
+         ends_inside_row=True),
+    # A PCI.DBN in the current directory that cannot be opened is reported, not passed over for
+    # the one beside the program; on DOS 3 the code is the extended error's.
+    Case("installed-dbn-directory", ["-device", "e1000"], database="installed-directory",
+         version="3.30", status=2, ends_inside_row=True),
+    # DOS 2 gives a program no path of its own: the current directory only.
+    Case("installed-dos-2", ["-device", "e1000"], database="installed", version="2.11",
+         status=2, ends_inside_row=True),
     Case("stdout-redirected", ["-device", "e1000"], redirect=True),
     Case("program-too-big", ["-device", "e1000"], setup="eatmem", status=4),
     Case("ctrl-break", ["-device", "e1000"], database="large", ctrl_break=True, status=130,
@@ -89,18 +133,26 @@ def crlf(lines):
 
 def autoexec(case):
     lines = ["@ECHO OFF"]
-    if case.setup == "mode40":
-        lines.append("MODE40")
+    if case.video_mode == "01":
+        lines.append("A:\\VMODE 01")
     lines.append("CLS")
-    if case.setup == "bottom":
-        lines += [f"ECHO ROW {n:02d}" for n in range(1, HEIGHT)]
-    lines.append("REPORT before")
+    if case.video_mode and case.video_mode != "01":
+        lines.append(f"A:\\VMODE {case.video_mode}")
+    lines += [f"ECHO ROW {n:02d}" for n in range(1, case.echo_rows + 1)]
+    lines.append("A:\\REPORT before")
     if case.setup == "mid-row":
-        lines.append("TEXT xyz")
+        lines.append("A:\\TEXT xyz")
     if case.setup == "eatmem":
-        lines.append("EATMEM")
-    lines.append({"large": "C:", "empty-drive": "B:"}.get(case.database, "A:"))
-    lines.append("A:\\TOVRIME > A:\\OUT.TXT" if case.redirect else "A:\\TOVRIME")
+        lines.append("A:\\EATMEM")
+    if case.database.startswith("installed"):
+        lines += ["SET DOSDIR=C:\\FDOS", "SET PATH=C:\\FDOS\\BIN", "C:", "CD \\"]
+    else:
+        lines.append({"large": "C:", "empty-drive": "B:"}.get(case.database, "A:"))
+    lines += [f"A:\\{helper}" for helper in case.just_before]
+    if case.database.startswith("installed"):
+        lines.append("TOVRIME")
+    else:
+        lines.append("A:\\TOVRIME > A:\\OUT.TXT" if case.redirect else "A:\\TOVRIME")
     # IF ERRORLEVEL n holds for n and above: from the top down, the first that holds is it.
     for status in (131, 130, 5, 4, 3, 2, 1):
         lines.append(f"IF ERRORLEVEL {status} GOTO S{status}")
@@ -121,8 +173,9 @@ def mcopy(image, source, name):
                    env={**os.environ, "MTOOLS_NO_VFAT": "1"})
 
 
-def hard_disk(path, dbn):
-    """A 128 MiB disk with one FAT16 partition holding PCI.DBN."""
+def hard_disk(path, files):
+    """A 128 MiB disk with one FAT16 partition holding `files`: (DOS path, host file) pairs; a
+    host file of None makes a directory."""
     size_mib = 128
     with open(path, "wb") as disk:
         disk.truncate(size_mib << 20)
@@ -131,7 +184,20 @@ def hard_disk(path, dbn):
     part = f"{path}@@{2048 * 512}"
     subprocess.run(["mformat", "-i", part, "-T", str(sectors), "-h", "16", "-s", "63",
                     "-H", "2048", "::"], check=True)
-    mcopy(part, dbn, "PCI.DBN")
+    made = set()
+    for name, source in files:
+        parts = name.split("\\")
+        for n in range(1, len(parts)):
+            directory = "/".join(parts[:n])
+            if directory not in made:
+                subprocess.run(["mmd", "-i", part, "::" + directory], check=True,
+                               env={**os.environ, "MTOOLS_NO_VFAT": "1"})
+                made.add(directory)
+        if source is None:
+            subprocess.run(["mmd", "-i", part, "::" + "/".join(parts)], check=True,
+                           env={**os.environ, "MTOOLS_NO_VFAT": "1"})
+        else:
+            mcopy(part, source, "/".join(parts))
 
 
 @dataclass
@@ -165,8 +231,11 @@ def run_dos(case, args, work):
         with open(path, "wb") as f:
             f.write(data)
         mcopy(image, path, name)
-    mcopy(image, args.exe, "TOVRIME.EXE")
-    for helper in ("REPORT.COM", "MODE40.COM", "EATMEM.COM", "TEXT.COM"):
+    exe = args.exe
+    if case.before_386:
+        exe = taken_for_a_286(args.exe, work)
+    mcopy(image, exe, "TOVRIME.EXE")
+    for helper in HELPERS:
         mcopy(image, os.path.join(args.helpers, helper), helper)
     drives = ["-drive", f"file={image},if=floppy,format=raw,index=0"]
     if case.database == "real":
@@ -176,12 +245,18 @@ def run_dos(case, args, work):
         with open(path, "wb") as f:
             f.write(b"v 8086 " + b"x" * 32744 + b"\r\n")  # 32751 bytes: one over the limit
         mcopy(image, path, "PCI.DBN")
+    elif case.database == "exact-width":
+        mcopy(image, exact_width_database(args.dbn, work), "PCI.DBN")
     elif case.database == "empty-drive":
         drives += ["-drive", "if=floppy,index=1"]  # a drive B: without a disk in it
-    elif case.database == "large":
-        mcopy(image, args.dbn, "PCI.DBN")  # unused: the run is in C:
+    if case.database == "large" or case.database.startswith("installed"):
+        if case.database == "large":
+            mcopy(image, args.dbn, "PCI.DBN")  # unused: the run is in C:
+            files = [("PCI.DBN", large_database(args.dbn, work))]
+        else:
+            files = unpacked_package(args.package, case.database, work)
         disk = os.path.join(work, "disk.img")
-        hard_disk(disk, large_database(args.dbn, work))
+        hard_disk(disk, files)
         # SeaBIOS's IDE stalls under load; its virtio-blk driver offers the disk as C: as well.
         drives += ["-drive", f"if=none,id=c,file={disk},format=raw",
                    "-device", "virtio-blk-pci,drive=c"]
@@ -217,6 +292,57 @@ def run_dos(case, args, work):
     return lines, screen, bda, bus, elapsed
 
 
+def taken_for_a_286(exe, work):
+    """TOVRIME.EXE with the jump that the 386 test takes ("test $0xF000,%ax; jnz") made two NOPs,
+    so that the refusal runs as it would on an older processor."""
+    with open(exe, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"\xA9\x00\xF0\x75")
+    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1) >= 0:
+        raise Failure("the 386 test's jump is not found once in TOVRIME.EXE")
+    data[at + 3:at + 5] = b"\x90\x90"
+    path = os.path.join(work, "OLDCPU.EXE")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+LOCAL_DATABASE = b"v 8086 Vendor of the current directory\r\nd 8086100e Its own e1000 name\r\n"
+
+
+def unpacked_package(package, database, work):
+    """TOVRIME.ZIP's files as FreeDOS's installer lays them out under %DOSDIR% (C:\\FDOS), with
+    another PCI.DBN in C:\\ for installed-here, a directory of that name for installed-directory
+    and without the package's for installed-none."""
+    files = []
+    with zipfile.ZipFile(package) as z:
+        for n, entry in enumerate(z.infolist()):
+            if database == "installed-none" and entry.filename == "BIN/PCI.DBN":
+                continue
+            path = os.path.join(work, f"package-{n}")
+            with open(path, "wb") as f:
+                f.write(z.read(entry))
+            files.append(("FDOS\\" + entry.filename.replace("/", "\\"), path))
+    if database == "installed-here":
+        path = os.path.join(work, "LOCAL.DBN")
+        with open(path, "wb") as f:
+            f.write(LOCAL_DATABASE)
+        files.append(("PCI.DBN", path))
+    if database == "installed-directory":
+        files.append(("PCI.DBN", None))
+    return files
+
+
+def exact_width_database(dbn, work):
+    """The real database, then an e1000 device name that makes "PCI device: 100E = " + name
+    exactly 80 columns wide."""
+    path = os.path.join(work, "WIDE.DBN")
+    name = b"An e1000 name that fills the row up to its last column" .ljust(80 - 19, b".")
+    with open(path, "wb") as f, open(dbn, "rb") as real:
+        f.write(real.read() + b"d 8086100e " + name + b"\r\n")
+    return path
+
+
 def large_database(dbn, work):
     """The real database after 48 MiB of lines that match nothing: a scan long enough to break."""
     path = os.path.join(work, "LARGE.DBN")
@@ -249,7 +375,8 @@ def wait_for_report(debug, deadline):
                 text = f.read().decode("ascii", errors="replace")
         except FileNotFoundError:
             text = ""
-        lines = text.split("\n")
+        # REPORT.COM writes a byte at a time: only lines whose end has come are whole.
+        lines = text.split("\n")[:-1]
         if any(line.startswith(" rc=") for line in lines):
             return [line for line in lines if line]
         time.sleep(0.05)
@@ -259,9 +386,10 @@ def wait_for_report(debug, deadline):
 def expected_screen(case, linux_out, width):
     rows = [b""] * HEIGHT
     row = 0
-    if case.setup == "bottom":
-        rows = [b"ROW %02d" % n for n in range(1, HEIGHT)] + [b""]
-        row = HEIGHT - 1
+    if case.echo_rows:
+        rows = [b"ROW %02d" % n for n in range(1, case.echo_rows + 1)]
+        rows += [b""] * (HEIGHT - len(rows))
+        row = case.echo_rows
     elif case.setup == "mid-row":
         rows[0] = b"xyz"
         row = 1
@@ -304,22 +432,35 @@ def check(case, args):
             problems.append(f"attributes on the screen: {sorted(screen.attributes)}, not 07h only")
         if bda[0x71] & 0x80:
             problems.append("the BIOS's break flag (0040:0071h bit 7) is still set")
+        if case.video_mode and f" mode {case.video_mode}" not in lines:
+            problems.append(f"VMODE did not leave mode {case.video_mode}h in force: {lines}")
+        if case.video_mode not in ("", "01") and bda[0x49] != 3:
+            problems.append(f"video mode {bda[0x49]:02X}h after the run, not 03h")
         if case.ctrl_break and struct.unpack_from("<H", bda, 0x1A) != struct.unpack_from("<H", bda, 0x1C):
             problems.append("keystrokes left in the keyboard buffer")
         refusal = {"eatmem": b"Program too big"}.get(case.setup)
         if case.version.startswith("1."):
             refusal = b"No DOS 2.0+"
+        if case.before_386:
+            refusal = b"Requires an 80386 or later"
         if refusal:
-            # Through DOS's standard output, before anything of the report.
+            # Through DOS's standard output, before anything of the report, with CR LF.
             rows = [refusal.ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
-            cursor = (0, len(refusal))
+            cursor = (1, 0)
         else:
             database = {"real": args.dbn, "large": args.dbn,
-                        "long-line": os.path.join(work, "PCI.DBN")}.get(case.database)
+                        "long-line": os.path.join(work, "PCI.DBN"),
+                        "exact-width": os.path.join(work, "WIDE.DBN"),
+                        "installed-here": os.path.join(work, "LOCAL.DBN")}.get(case.database)
+            if case.database == "installed" and not case.version.startswith("2."):
+                database = args.dbn
             linux_out, linux_status = run_linux(args.linux, bus, database, screen.width, work)
             if case.database == "empty-drive":
                 # Linux has no empty drive: its missing database, with DOS's condition.
                 linux_out = linux_out.replace("Error 53 at", "Error 57 at")
+            if case.database == "installed-directory":
+                # As Linux reports a directory named pci.dbn: access denied.
+                linux_out = linux_out.replace("Error 53 at", "Error 70 at")
             if not case.ctrl_break and linux_status != case.status:
                 problems.append(f"the Linux build exited {linux_status}, not {case.status}")
             rows, cursor = expected_screen(case, linux_out, screen.width)
@@ -344,11 +485,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("image")
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--package", required=True)
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--linux", required=True)
     parser.add_argument("--dbn", required=True)
     return run_matrix("dos-test", CASES, check, parser,
-                      ("image", "exe", "helpers", "linux", "dbn"))
+                      ("image", "exe", "package", "helpers", "linux", "dbn"))
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ expect tovrime-dracut /usr/lib/dracut/modules.d/90tovrime/module-setup.sh \
   /usr/share/doc/tovrime-dracut/changelog.gz /usr/share/doc/tovrime-dracut/copyright
 expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
+  /usr/share/tovrime/dos/TOVRIME.ZIP \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
 case $(dpkg --print-architecture) in
   amd64) efi_image='tovrime-x64.efi' ;;

@@ -9,6 +9,8 @@ constexpr std::uint8_t kVideo = 0x10;
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kRowsMinusOne = 0x0084;
 constexpr std::uint16_t kPageStart = 0x004E;
+constexpr std::uint16_t kEquipment = 0x0010;
+constexpr std::uint8_t kColourTextMode = 3;  // 80x25, 16 colours
 constexpr std::uint8_t kMonochromeMode = 7;
 constexpr std::uint16_t kAttribute = 0x07;
 constexpr std::uint16_t kBlank = (kAttribute << 8) | ' ';
@@ -17,13 +19,35 @@ int clamp(int value, int limit) {
   return value < 0 ? 0 : (value >= limit ? limit - 1 : value);
 }
 
+// Modes 0-3 (CGA's 40 and 80 columns) and 7 (monochrome) have character cells; bit 7 is some
+// BIOSes' "not cleared" flag.
+bool isTextMode(std::uint8_t mode) {
+  mode &= 0x7F;
+  return mode <= kColourTextMode || mode == kMonochromeMode;
+}
+
+Processor videoState() {
+  Processor regs;
+  regs.ax = 0x0F00;
+  softwareInterrupt(kVideo, regs);
+  return regs;
+}
+
 }  // namespace
 
 TextMode currentTextMode() {
   TextMode mode;
-  Processor regs;
-  regs.ax = 0x0F00;
-  softwareInterrupt(kVideo, regs);
+  Processor regs = videoState();
+  if (!isTextMode(regs.al())) {
+    // A graphics mode shows nothing of the cells: the report goes into a text mode of the same
+    // adapter, 7 where the equipment word names a monochrome display (bits 4-5 11b), else 3.
+    // Setting it clears the screen and homes the cursor.
+    const bool monochrome = (peekByte(kBiosDataSegment, kEquipment) & 0x30) == 0x30;
+    regs = Processor{};
+    regs.ax = monochrome ? kMonochromeMode : kColourTextMode;
+    softwareInterrupt(kVideo, regs);
+    regs = videoState();
+  }
   mode.width = regs.ah() == 40 ? 40 : 80;
   mode.cells = (regs.al() & 0x7F) == kMonochromeMode ? 0xB000 : 0xB800;
   mode.page = static_cast<std::uint8_t>(regs.bx >> 8);

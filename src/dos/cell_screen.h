@@ -20,8 +20,9 @@ struct TextMode {
   int column = 0;
 };
 
-// int 10h 0Fh (mode, columns, page), byte 0040:0084h (rows minus one; 25 rows when it is 0), the
-// page start at 0040:004Eh and int 10h 03h (cursor).
+// int 10h 0Fh (mode, columns, page), a text mode set first (00h) when the mode is a graphics one,
+// byte 0040:0084h (rows minus one; 25 rows when it is 0), the page start at 0040:004Eh and int 10h
+// 03h (cursor).
 [[nodiscard]] TextMode currentTextMode();
 
 class CellScreen final : public Screen {

@@ -1,7 +1,10 @@
 #include "dos/dos_database.h"
 
+#include <array>
+
 #include "dos/dos_error.h"
 #include "dos/interrupt_hooks.h"
+#include "dos/program_path.h"
 #include "dos/real_mode.h"
 
 namespace tovrime::dos {
@@ -14,6 +17,12 @@ constexpr std::uint16_t kOpenReadOnly = 0x3D00;
 constexpr std::uint16_t kRead = 0x3F00;
 constexpr std::uint16_t kClose = 0x3E00;
 constexpr std::uint16_t kExtendedError = 0x5900;
+// DOS's codes for a name that is not there: file not found, path not found. Any other failure in
+// the current directory is reported, never passed over.
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+// A DOS path: drive, 64 characters of directories, the 8.3 name and the NUL.
+constexpr std::size_t kLongestPath = 80;
 // One call reads at most this much: a 16-bit count that is not the "all" of some DOSes.
 constexpr std::size_t kMostPerRead = 0xFE00;
 
@@ -40,10 +49,10 @@ DatabaseResult DosDatabase::failure(std::uint16_t callCode) const {
   return DatabaseResult{.failed = true, .systemError = systemErrorOf(call)};
 }
 
-DatabaseResult DosDatabase::open() {
+DatabaseResult DosDatabase::openNamed(const char* name) {
   criticalError = 0;
   Processor regs = dosCall(kOpenReadOnly);
-  regs.dx = offsetOf(kName);
+  regs.dx = offsetOf(name);
   softwareInterrupt(kDos, regs);
   if (failed(regs)) {
     return failure(regs.ax);
@@ -51,6 +60,19 @@ DatabaseResult DosDatabase::open() {
   handle_ = regs.ax;
   open_ = true;
   return DatabaseResult{};
+}
+
+DatabaseResult DosDatabase::open() {
+  const DatabaseResult here = openNamed(kName);
+  if (!here.failed || (here.systemError != kFileNotFound && here.systemError != kPathNotFound)) {
+    return here;
+  }
+  // DOS 2 gives a program no path of its own.
+  std::array<char, kLongestPath> beside{};
+  if (dosMajor_ < 3 || !besideProgram(psp_, kName, beside)) {
+    return here;
+  }
+  return openNamed(beside.data());
 }
 
 DatabaseResult DosDatabase::read(std::span<char> into) {

@@ -1,5 +1,5 @@
-// PCI.DBN in the current directory, read-only, through DOS's handle calls (int 21h 3Dh, 3Fh,
-// 3Eh).
+// PCI.DBN, read-only, through DOS's handle calls (int 21h 3Dh, 3Fh, 3Eh): the one in the current
+// directory, or when it has none, from DOS 3 on, the one beside TOVRIME.EXE.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace tovrime::dos {
 
 class DosDatabase final : public Database {
  public:
-  explicit DosDatabase(std::uint8_t dosMajor) : dosMajor_(dosMajor) {}
+  DosDatabase(std::uint8_t dosMajor, std::uint16_t psp) : dosMajor_(dosMajor), psp_(psp) {}
   DosDatabase(const DosDatabase&) = delete;
   DosDatabase& operator=(const DosDatabase&) = delete;
   ~DosDatabase() { close(); }
@@ -23,8 +23,10 @@ class DosDatabase final : public Database {
 
  private:
   [[nodiscard]] DatabaseResult failure(std::uint16_t callCode) const;
+  [[nodiscard]] DatabaseResult openNamed(const char* name);
 
   std::uint8_t dosMajor_;
+  std::uint16_t psp_;
   std::uint16_t handle_ = 0;
   bool open_ = false;
 };

@@ -21,7 +21,8 @@ void freeParagraphs(std::uint16_t segment);
 [[nodiscard]] std::uint32_t vectorOf(std::uint8_t number);
 void setVector(std::uint8_t number, std::uint32_t vector);
 
-// Through DOS's standard output (09h, which every DOS has), without a line end.
+// Through DOS's standard output (09h, which every DOS has), as it stands: the line end is the
+// caller's.
 void writeStandardOutput(std::string_view text);
 
 }  // namespace tovrime::dos

@@ -24,7 +24,7 @@ namespace {
 using namespace tovrime;
 using namespace tovrime::dos;
 
-ExitStatus report(std::uint8_t dosMajor, DosScanMemory& memory) {
+ExitStatus report(std::uint8_t dosMajor, std::uint16_t psp, DosScanMemory& memory) {
   const HookedVectors hooks(dosMajor);
   KeyboardBreak breakFlag;
   const TextMode mode = currentTextMode();
@@ -32,7 +32,7 @@ ExitStatus report(std::uint8_t dosMajor, DosScanMemory& memory) {
   Console console(screen, breakFlag, mode.width, mode.column + 1);
   BiosInterrupts interrupts;
   Probe probe(interrupts);
-  DosDatabase database(dosMajor);
+  DosDatabase database(dosMajor, psp);
   return runReport(RunSeams{.probe = probe,
                             .console = console,
                             .database = database,
@@ -45,7 +45,7 @@ ExitStatus report(std::uint8_t dosMajor, DosScanMemory& memory) {
 std::uint8_t dosMain(std::uint32_t psp) {
   const std::uint8_t major = dosMajorVersion();
   if (major < 2) {
-    writeStandardOutput("No DOS 2.0+");
+    writeStandardOutput("No DOS 2.0+\r\n");
     endFromPsp(psp);
   }
   // DOS gave the program all it had; what it keeps is the image, its bss and its stack, then
@@ -53,13 +53,13 @@ std::uint8_t dosMain(std::uint32_t psp) {
   const auto paragraphs =
       static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(programParagraphs));
   if (!resizeProgramBlock(static_cast<std::uint16_t>(psp), paragraphs)) {
-    writeStandardOutput("Program too big");
+    writeStandardOutput("Program too big\r\n");
     return static_cast<std::uint8_t>(ExitStatus::kOutOfMemory);
   }
   DosScanMemory memory;
   if (!memory.allocated()) {
-    writeStandardOutput("Program too big");
+    writeStandardOutput("Program too big\r\n");
     return static_cast<std::uint8_t>(ExitStatus::kOutOfMemory);
   }
-  return static_cast<std::uint8_t>(report(major, memory));
+  return static_cast<std::uint8_t>(report(major, static_cast<std::uint16_t>(psp), memory));
 }

@@ -5,8 +5,56 @@
         .code16
         .section .text.start, "ax"
         .globl  _start
+/* Up to processorChecked only 8086 instructions: on an 8086 or a 286 the first 32-bit one would
+ * hang the machine instead of refusing. FLAGS bits 12-15 tell them apart in real mode: an 8086
+ * or 80186 keeps them all set, a 286 keeps them all clear, a 386 lets a program set them. */
+        .arch   i8086
 _start:
         cld
+        pushf
+        popw    %bx                     /* the flags as DOS left them */
+        movw    %bx, %ax
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      before386               /* bits 12-15 stayed set: an 8086 or 80186 */
+        movw    %bx, %ax
+        orw     $0xF000, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        pushw   %bx
+        popf
+        testw   $0xF000, %ax
+        jnz     processorChecked        /* some could be set: a 386 or later */
+before386:
+        pushw   %ss
+        popw    %ds                     /* the data segment; ES keeps the PSP */
+        movw    $requires386, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movb    $0x30, %ah              /* DOS 1 answers AL 0 and has no 4Ch */
+        int     $0x21
+        cmpb    $2, %al
+        jb      1f
+        movw    $0x4C01, %ax
+        int     $0x21
+1:      pushw   %es                     /* INT 20h at PSP:0, which ends a program on DOS 1 */
+        xorw    %ax, %ax
+        pushw   %ax
+        lret
+        .section .rodata
+requires386:
+        .ascii  "Requires an 80386 or later\r\n$"
+        .section .text.start, "ax"
+        .globl  processorChecked
+processorChecked:
+        .arch   generic32               /* every instruction of the 386 and later */
         movw    %ds, %dx                /* the PSP, for the memory calls and the exit */
         movw    %ss, %ax
         movw    %ax, %ds
