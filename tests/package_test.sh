@@ -29,13 +29,16 @@ expect tovrime-dracut /usr/lib/dracut/modules.d/90tovrime/module-setup.sh \
 expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
+# The boot media carry every architecture's image, so only amd64, which builds all three, has them.
+media=()
 case $(dpkg --print-architecture) in
-  amd64) efi_image='tovrime-x64.efi' ;;
+  amd64) efi_image='tovrime-x64.efi'
+         media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso) ;;
   arm64) efi_image='tovrime-aa64.efi' ;;
   *) efi_image= ;;
 esac
 if [ -n "$efi_image" ]; then
-  expect tovrime-efi "/usr/lib/tovrime/efi/$efi_image" /usr/lib/tovrime/efi/pci.dbn \
+  expect tovrime-efi "/usr/lib/tovrime/efi/$efi_image" /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
   efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
   # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
