@@ -100,7 +100,12 @@ class Machine:
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.serial = Serial(self.proc)
-        self.qmp = Qmp(qmp_path, time.monotonic() + WAIT)
+        try:
+            self.qmp = Qmp(qmp_path, time.monotonic() + WAIT)
+        except Failure:
+            self.proc.kill()
+            self.proc.wait()
+            raise
 
     def drain(self):
         """Every byte the serial console has for us now, without waiting."""
@@ -150,7 +155,7 @@ def press_key(machine, how):
 
 def stands_still(machine):
     """The serial console and the screen as they are once the prompt is out, and STILL s later:
-    a problem, or None."""
+    the problems seen."""
     time.sleep(1)
     machine.drain()
     length = len(machine.serial.raw)
@@ -158,14 +163,15 @@ def stands_still(machine):
     time.sleep(STILL)
     machine.drain()
     after = machine.screen("after.ppm")
+    problems = []
     if len(machine.serial.raw) != length:
-        return (f"the serial console moved on within {STILL} s: "
-                f"{machine.serial.raw[length:][:200]!r}")
+        problems.append(f"the serial console moved on within {STILL} s: "
+                        f"{machine.serial.raw[length:][:200]!r}")
     if before != after:
-        return f"the screen changed within {STILL} s"
+        problems.append(f"the screen changed within {STILL} s")
     if not before[before.index(b"255\n") + 4:].strip(b"\0"):
-        return "the screen is black"
-    return None
+        problems.append("the screen is black")
+    return problems
 
 
 def compare(report, linux):
@@ -184,7 +190,7 @@ def boot_medium(case, args, work):
         report = machine.serial.wait_for(PROMPT)
         elapsed = time.monotonic() - machine.started
         bus = machine.qmp.command("query-pci")
-        problems = [p for p in [stands_still(machine)] if p]
+        problems = stands_still(machine)
         press_key(machine, case.key)
         # Past the key, the firmware's boot manager speaks again.
         machine.serial.wait_for("BdsDxe: ")
@@ -226,7 +232,8 @@ def grub_disk(args, work):
     os.makedirs(tree)
     shutil.copy(os.path.join(args.efi, "tovrime-x64.efi"), tree)
     ext4 = os.path.join(work, "ext4.img")
-    subprocess.run(["mkfs.ext4", "-q", "-d", os.path.dirname(tree), ext4, "8M"], check=True)
+    subprocess.run(["mkfs.ext4", "-q", "-d", os.path.dirname(tree), ext4, "8M"], check=True,
+                   stdout=subprocess.DEVNULL)
     disk = os.path.join(work, "disk.img")
     mib = 1 << 20
     esp_mib = os.path.getsize(esp) // mib + 1
@@ -254,10 +261,11 @@ def boot_grub(case, args, work):
         machine.serial.wait_for("which entry is highlighted")
         machine.serial.wait_for("tovrime from ext4")
         machine.serial.type("\r")
+        chosen = time.monotonic()
         report = machine.serial.wait_for(PROMPT)
-        elapsed = time.monotonic() - machine.started
+        elapsed = time.monotonic() - chosen
         bus = machine.qmp.command("query-pci")
-        problems = [p for p in [stands_still(machine)] if p]
+        problems = stands_still(machine)
         machine.serial.type(" ")
         machine.serial.wait_for("which entry is highlighted")  # GRUB draws its menu again
     finally:
