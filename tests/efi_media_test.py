@@ -12,14 +12,16 @@ q35, OVMF ia32 under qemu-system-i386 and qemu-system-x86_64, AAVMF on virt). Fo
 
 Also GRUB (grub-mkstandalone) chainloading tovrime-x64.efi from an ext4 partition, where the
 firmware reads no pci.dbn: the names come from the database inside the image, the report waits
-and a key brings back GRUB's menu. And the media are made a second time, at another time and
-from copies of the inputs with other dates, and must be the same bytes.
+and a key brings back GRUB's menu. Each medium's partition table and FAT are read back with
+sfdisk and mtools. And the media are made a second time, at another time and from copies of the
+inputs with other dates, and must be the same bytes.
 
 Usage: efi_media_test.py --boot DIR --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...]
 Needs root (unshare --mount), qemu-system-x86, qemu-system-arm, ovmf, ovmf-ia32,
 qemu-efi-aarch64, grub-efi-amd64-bin, mtools, e2fsprogs, fdisk."""
 
 import argparse
+import json
 import os
 import select
 import shutil
@@ -77,6 +79,7 @@ CASES = [
     Case("aa64-virt-cd", "aa64-virt", "cd", nic("virtio-net-pci")),
     Case("grub-chainloader-ext4", "x64-pc", "grub", E1000),
     Case("same-bytes", "", "", []),
+    Case("layout", "", "", []),
 ]
 
 
@@ -307,11 +310,50 @@ def same_bytes(case, args, work):
     return f"{case.name}: made again, the same bytes: " + ", ".join(sizes)
 
 
+ESP = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"
+
+
+def layout(case, args, work):
+    """Each medium's partition table holds one EFI system partition (the stick's from 1 MiB), and
+    its FAT holds the three images and pci.dbn in \\EFI\\BOOT, byte for byte the inputs."""
+    want = {"BOOTX64.EFI": "tovrime-x64.efi", "BOOTIA32.EFI": "tovrime-ia32.efi",
+            "BOOTAA64.EFI": "tovrime-aa64.efi"}
+    want = {name: os.path.join(args.efi, source) for name, source in want.items()}
+    want["PCI.DBN"] = args.dbn
+    seen = []
+    for name in ("tovrime-boot.img", "tovrime-boot.iso"):
+        image = os.path.join(args.boot, name)
+        table = json.loads(subprocess.run(["sfdisk", "--json", image], check=True,
+                                          capture_output=True).stdout)["partitiontable"]
+        esps = [p for p in table["partitions"] if p["type"].upper() == ESP]
+        if table["label"] != "gpt" or len(esps) != 1:
+            raise Failure(f"{name}: not a GPT with one EFI system partition: {table}")
+        if name.endswith(".img") and (len(table["partitions"]) != 1 or esps[0]["start"] != 2048):
+            raise Failure(f"{name}: the EFI system partition is not alone from 1 MiB: {table}")
+        fat = f"{image}@@{esps[0]['start'] * 512}"
+        listing = subprocess.run(["mdir", "-b", "-i", fat, "::/EFI/BOOT"], check=True,
+                                 capture_output=True, text=True).stdout.split()
+        files = sorted(entry.rsplit("/", 1)[1].upper() for entry in listing)
+        if files != sorted(want):
+            raise Failure(f"{name}: \\EFI\\BOOT holds {files}")
+        for inside, source in want.items():
+            copy = subprocess.run(["mtype", "-i", fat, f"::/EFI/BOOT/{inside}"], check=True,
+                                  capture_output=True).stdout
+            with open(source, "rb") as f:
+                if copy != f.read():
+                    raise Failure(f"{name}: {inside} is not {source}")
+        seen.append(f"{name} partition {esps[0]['node'].rsplit('.', 1)[1][3:]}")
+    return (f"{case.name}: one EFI system partition ({', '.join(seen)}), the three images and "
+            "pci.dbn in \\EFI\\BOOT as built")
+
+
 def check(case, args):
     work = tempfile.mkdtemp(prefix=f"tovrime-media-{case.name}-")
     try:
         if case.name == "same-bytes":
             return same_bytes(case, args, work)
+        if case.name == "layout":
+            return layout(case, args, work)
         if case.medium == "grub":
             return boot_grub(case, args, work)
         return boot_medium(case, args, work)
