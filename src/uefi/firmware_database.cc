@@ -48,8 +48,7 @@ class PathText {
 };
 
 DatabaseResult failed(EFI_STATUS status) {
-  return DatabaseResult{.failed = true,
-                        .systemError = systemErrorForEfiStatus(status & ~kErrorBit)};
+  return DatabaseResult{.failed = true, .systemError = systemErrorForEfiStatus(statusCode(status))};
 }
 
 bool notFound(EFI_STATUS status) {
