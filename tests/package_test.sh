@@ -47,6 +47,9 @@ if [ -n "$efi_image" ]; then
       echo "tovrime-efi: $efi_image is no PE image" >&2
       status=1
     fi
+    # Laid out for signing and for shim, its SBAT line naming the package's upstream version.
+    version=$(dpkg-deb -f "$efi" Version)
+    python3 "$(dirname "$0")/pe_layout_test.py" "${version%-*}" "$image" >&2 || status=1
     rm -f "$image"
     # gnu-efi's start-up code is linked into the image.
     [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||

@@ -55,6 +55,7 @@ ARCH = {
 SHIM = "/usr/lib/shim/shimx64.efi.signed"
 GRUB = "/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed"
 MS_VARS = "/usr/share/OVMF/OVMF_VARS_4M.ms.fd"
+PROMPT = os.environ.get("TOVRIME_PROTO_PROMPT", "Press any key to continue.")
 BACK_IN_GRUB = "tovrime-test: back in GRUB"
 
 
@@ -62,7 +63,7 @@ BACK_IN_GRUB = "tovrime-test: back in GRUB"
 class Case:
     name: str
     arch: str = "x64"
-    image: str = "signed"  # signed, unsigned, modified
+    image: str = "signed"  # signed, unsigned, modified, no-sbat (signed, its .sbat taken out)
     loader: str = "firmware"  # firmware, grub (shim, then GRUB's chainloader), shim (as grubx64)
 
 
@@ -76,6 +77,7 @@ CASES = [
     Case("grub-chainloader-signed", loader="grub"),
     Case("grub-chainloader-unsigned", image="unsigned", loader="grub"),
     Case("shim-direct-signed", loader="shim"),
+    Case("shim-direct-no-sbat", image="no-sbat", loader="shim"),
 ]
 
 
@@ -187,6 +189,24 @@ def stop(proc):
     proc.wait()
 
 
+def without_sbat(path):
+    """Takes the .sbat section, the last one, out of the image: what shim must refuse."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    pe, = struct.unpack_from("<I", data, 0x3C)
+    count, = struct.unpack_from("<H", data, pe + 6)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    header = pe + 24 + optional_size + 40 * (count - 1)
+    if data[header:header + 8] != b".sbat\0\0\0":
+        raise Failure(f"{path}: the last section is not .sbat")
+    va, _, raw_at = struct.unpack_from("<III", data, header + 12)
+    data[header:header + 40] = bytes(40)
+    struct.pack_into("<H", data, pe + 6, count - 1)
+    struct.pack_into("<I", data, pe + 24 + 56, va)  # SizeOfImage: up to where .sbat began
+    with open(path, "wb") as f:
+        f.write(data[:raw_at])
+
+
 class Setup:
     """What the cases share, made once on first use: keys, payloads, enrolled variable stores."""
 
@@ -242,11 +262,13 @@ class Setup:
             return unsigned
         work = os.path.join(self.work, f"image-{arch}")
         os.makedirs(work, exist_ok=True)
-        copy = os.path.join(work, f"tovrime-{arch}.efi")
+        copy = os.path.join(work, f"tovrime-{arch}.efi" + ("-no-sbat" if kind == "no-sbat" else ""))
         shutil.copyfile(unsigned, copy)
+        if kind == "no-sbat":
+            without_sbat(copy)
         run(os.path.join(ROOT, "scripts", "efi-sign"), self.keys.key("db"), self.keys.cert("db"),
             copy)
-        if kind == "signed":
+        if kind in ("signed", "no-sbat"):
             return copy + ".signed"
         # One byte of the SBAT text changed after signing: the digest no longer matches.
         with open(copy + ".signed", "rb") as f:
@@ -296,7 +318,7 @@ def check(case, args):
     try:
         if case.image == "signed":
             serial.wait_for("Bus:")
-            report = "Bus:" + serial.wait_for("Press any key to continue.")
+            report = "Bus:" + serial.wait_for(PROMPT)
             elapsed = time.monotonic() - started
             if "Vendor" not in report and "vendor" not in report:
                 raise Failure(f"the report names no vendor: {report!r}")
@@ -305,11 +327,13 @@ def check(case, args):
             serial.wait_for(after[case.loader])
             return (f"{case.name}: {case.loader} ran it, {report.splitlines()[0].strip()}, "
                     f"prompt, a key returned; boot to prompt {elapsed:.1f} s")
-        refusal = {"firmware": "Access Denied", "grub": "bad shim signature"}[case.loader]
+        refusal = {"firmware": "Access Denied", "grub": "bad shim signature",
+                   "shim": "Security Violation"}[case.loader]
         before = serial.wait_for(refusal)
         if "Bus:" in before:
             raise Failure(f"the refused image ran: {before!r}")
-        line = before.splitlines()[-1] if before.strip() else ""
+        # The message's own line, without the frame shim draws around it.
+        line = re.findall(r"[ -~]*$", before.splitlines()[-1] if before else "")[0]
         return f"{case.name}: {case.loader} refused it: {(line + refusal).strip()!r}"
     finally:
         stop(proc)
