@@ -15,7 +15,7 @@ boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy o
   refuses the unsigned one ("bad shim signature"); shim loading the signed image directly as
   grubx64.efi runs it.
 
-Usage: secure_boot_test.py --efi DIR --dbn PCI.DBN [--only NAME ...] [--jobs N]
+Usage: secure_boot_test.py --efi DIR [--only NAME ...] [--jobs N]
 DIR holds tovrime-x64.efi and tovrime-ia32.efi. Needs openssl, efitools, sbsigntool, gnu-efi,
 gcc-12 with -m32, mtools, qemu-system-x86, ovmf, ovmf-ia32, shim-signed,
 grub-efi-amd64-signed."""
@@ -55,7 +55,7 @@ ARCH = {
 SHIM = "/usr/lib/shim/shimx64.efi.signed"
 GRUB = "/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed"
 MS_VARS = "/usr/share/OVMF/OVMF_VARS_4M.ms.fd"
-PROMPT = os.environ.get("TOVRIME_PROTO_PROMPT", "Press any key to continue.")
+PROMPT = "Press any key to continue."
 BACK_IN_GRUB = "tovrime-test: back in GRUB"
 
 
@@ -306,8 +306,6 @@ def check(case, args):
                     f"echo {BACK_IN_GRUB}\n")
         files = {"EFI/BOOT/BOOTX64.EFI": SHIM, "EFI/BOOT/grubx64.efi": GRUB,
                  "EFI/BOOT/grub.cfg": config, f"tovrime/{os.path.basename(image)}": image}
-    # pci.dbn beside the image, where a firmware's load names the file.
-    files[f"{'tovrime' if case.loader == 'grub' else 'EFI/BOOT'}/pci.dbn"] = args.dbn
     disk = os.path.join(work, "esp.img")
     fat_image(disk, files)
     variables = os.path.join(work, "vars.fd")
@@ -320,8 +318,9 @@ def check(case, args):
             serial.wait_for("Bus:")
             report = "Bus:" + serial.wait_for(PROMPT)
             elapsed = time.monotonic() - started
-            if "Vendor" not in report and "vendor" not in report:
-                raise Failure(f"the report names no vendor: {report!r}")
+            # The e1000 named from the database inside the image.
+            if "82540EM" not in report:
+                raise Failure(f"the report does not name the 82540EM: {report!r}")
             serial.type(" ")
             after = {"firmware": "BdsDxe: ", "shim": "BdsDxe: ", "grub": BACK_IN_GRUB}
             serial.wait_for(after[case.loader])
@@ -342,9 +341,8 @@ def check(case, args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--efi", required=True)
-    parser.add_argument("--dbn", required=True)
     try:
-        return run_matrix("secure-boot-test", CASES, check, parser, ("efi", "dbn"))
+        return run_matrix("secure-boot-test", CASES, check, parser, ("efi",))
     finally:
         if SETUP is not None:
             shutil.rmtree(SETUP.work, ignore_errors=True)
