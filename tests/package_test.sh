@@ -35,13 +35,13 @@ case $(dpkg --print-architecture) in
   *) efi_image= ;;
 esac
 if [ -n "$efi_image" ]; then
-  expect tovrime-efi "/usr/lib/tovrime/efi/$efi_image" /usr/lib/tovrime/efi/pci.dbn \
+  expect tovrime-efi "/boot/tovrime/$efi_image" /etc/grub.d/20_tovrime /usr/lib/tovrime/efi/pci.dbn \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
   efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
   # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
   if [ -n "$efi" ]; then
     image=$(mktemp)
-    dpkg-deb --fsys-tarfile "$efi" | tar -xO "./usr/lib/tovrime/efi/$efi_image" >"$image"
+    dpkg-deb --fsys-tarfile "$efi" | tar -xO "./boot/tovrime/$efi_image" >"$image"
     pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
     if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
       echo "tovrime-efi: $efi_image is no PE image" >&2
@@ -51,6 +51,9 @@ if [ -n "$efi_image" ]; then
     version=$(dpkg-deb -f "$efi" Version)
     python3 "$(dirname "$0")/pe_layout_test.py" "${version%-*}" "$image" >&2 || status=1
     rm -f "$image"
+    # The boot menu entry is the administrator's to change, and kept on removal.
+    dpkg-deb --ctrl-tarfile "$efi" | tar -xO ./conffiles | grep -qx /etc/grub.d/20_tovrime ||
+      { echo "tovrime-efi: /etc/grub.d/20_tovrime is no conffile" >&2; status=1; }
     # gnu-efi's start-up code is linked into the image.
     [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
       { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }
