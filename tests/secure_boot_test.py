@@ -251,6 +251,9 @@ class Setup:
             proc.wait(timeout=WAIT)  # the application powers off: the store is written
         finally:
             stop(proc)
+        held = "Microsoft's UEFI CA and this run's key" if with_microsoft else "this run's key"
+        print(f"ok   enrolment on {os.path.basename(ARCH[arch][1])}, db {held}: {state}",
+              flush=True)
         return variables
 
     def image(self, arch, kind):

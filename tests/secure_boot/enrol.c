@@ -14,7 +14,7 @@ static EFI_GUID global_variable = EFI_GLOBAL_VARIABLE;
 static EFI_GUID image_security_database = {
     0xd719b2cb, 0x3d3a, 0x4596, {0xa3, 0xbc, 0xda, 0xd0, 0x0e, 0x67, 0x65, 0x6f}};
 
-static EFI_STATUS enrol(CHAR16 *name, EFI_GUID *vendor, UINT8 *payload, UINTN size) {
+static EFI_STATUS enrol(CHAR16* name, EFI_GUID* vendor, UINT8* payload, UINTN size) {
   UINT32 attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
                       EFI_VARIABLE_RUNTIME_ACCESS |
                       EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS;
@@ -24,20 +24,22 @@ static EFI_STATUS enrol(CHAR16 *name, EFI_GUID *vendor, UINT8 *payload, UINTN si
   return status;
 }
 
-static int flag(CHAR16 *name) {
+static int flag(CHAR16* name) {
   UINT8 value = 0xff;
   UINTN size = sizeof value;
   UINT32 attributes = 0;
-  EFI_STATUS status = uefi_call_wrapper(RT->GetVariable, 5, name, &global_variable, &attributes,
-                                        &size, &value);
+  EFI_STATUS status =
+      uefi_call_wrapper(RT->GetVariable, 5, name, &global_variable, &attributes, &size, &value);
   return EFI_ERROR(status) ? -1 : value;
 }
 
-EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE *system) {
+EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   InitializeLib(image, system);
   EFI_STATUS status = enrol(L"db", &image_security_database, db_auth, sizeof db_auth);
-  if (!EFI_ERROR(status)) status = enrol(L"KEK", &global_variable, kek_auth, sizeof kek_auth);
-  if (!EFI_ERROR(status)) status = enrol(L"PK", &global_variable, pk_auth, sizeof pk_auth);
+  if (!EFI_ERROR(status))
+    status = enrol(L"KEK", &global_variable, kek_auth, sizeof kek_auth);
+  if (!EFI_ERROR(status))
+    status = enrol(L"PK", &global_variable, pk_auth, sizeof pk_auth);
   Print(L"enrol: SetupMode %d SecureBoot %d\r\n", flag(L"SetupMode"), flag(L"SecureBoot"));
   uefi_call_wrapper(RT->ResetSystem, 4, EfiResetShutdown, status, 0, NULL);
   return status;
