@@ -13,7 +13,10 @@ boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy o
 - Debian's signed shim and GRUB (db: the Microsoft UEFI CA 2011, read out of
   OVMF_VARS_4M.ms.fd, and this run's certificate): GRUB's chainloader runs the signed image and
   refuses the unsigned one ("bad shim signature"); shim loading the signed image directly as
-  grubx64.efi runs it.
+  grubx64.efi runs it, and refuses a signed image without .sbat ("Security Violation").
+- The machine owner's key: db holds only Microsoft's UEFI CA and shim's MokList this run's
+  certificate, written by the enrolment as MokManager leaves it. The firmware refuses the signed
+  image; GRUB's chainloader and shim run it.
 
 Usage: secure_boot_test.py --efi DIR [--only NAME ...] [--jobs N]
 DIR holds tovrime-x64.efi and tovrime-ia32.efi. Needs openssl, efitools, sbsigntool, gnu-efi,
@@ -63,8 +66,11 @@ BACK_IN_GRUB = "tovrime-test: back in GRUB"
 class Case:
     name: str
     arch: str = "x64"
-    image: str = "signed"  # signed, unsigned, modified, no-sbat (signed, its .sbat taken out)
+    # signed, unsigned, modified, no-sbat (signed, its .sbat taken out), signed-not-in-db (signed,
+    # to be refused)
+    image: str = "signed"
     loader: str = "firmware"  # firmware, grub (shim, then GRUB's chainloader), shim (as grubx64)
+    keys: str = ""  # the store (Setup.store); "" the firmware's own, for shim Microsoft's too
 
 
 CASES = [
@@ -78,6 +84,10 @@ CASES = [
     Case("grub-chainloader-unsigned", image="unsigned", loader="grub"),
     Case("shim-direct-signed", loader="shim"),
     Case("shim-direct-no-sbat", image="no-sbat", loader="shim"),
+    # The key in shim's MokList only: the firmware refuses what shim and GRUB then run.
+    Case("mok-firmware-signed", image="signed-not-in-db", keys="mok"),
+    Case("mok-grub-chainloader-signed", loader="grub", keys="mok"),
+    Case("mok-shim-direct-signed", loader="shim", keys="mok"),
 ]
 
 
@@ -128,18 +138,9 @@ def auth_payloads(keys, db_certs, work):
     """sign-efi-sig-list's payloads for db (the given certificates, PEM or DER), KEK and PK."""
     lists = {}
     for name, certs in (("PK", [keys.cert("PK")]), ("KEK", [keys.cert("KEK")]), ("db", db_certs)):
-        data = b""
-        for i, cert in enumerate(certs):
-            pem = os.path.join(work, f"{name}-{i}.pem")
-            form = "DER" if cert.endswith(".der") else "PEM"
-            run("openssl", "x509", "-inform", form, "-in", cert, "-out", pem)
-            esl = os.path.join(work, f"{name}-{i}.esl")
-            run("cert-to-efi-sig-list", "-g", OWNER, pem, esl)
-            with open(esl, "rb") as f:
-                data += f.read()
         lists[name] = os.path.join(work, name + ".esl")
         with open(lists[name], "wb") as f:
-            f.write(data)
+            f.write(b"".join(signature_list(cert, work) for cert in certs))
     payloads = {}
     for name, signer in (("db", "KEK"), ("KEK", "PK"), ("PK", "PK")):
         payloads[name] = os.path.join(work, name + ".auth")
@@ -148,14 +149,28 @@ def auth_payloads(keys, db_certs, work):
     return payloads
 
 
-def enrol_app(arch, payloads, work):
-    """tests/secure_boot/enrol.c with these payloads compiled in, linked on gnu-efi."""
+def signature_list(cert, work):
+    """cert-to-efi-sig-list's list of one certificate (PEM, or DER named .der)."""
+    name = os.path.splitext(os.path.basename(cert))[0]
+    pem, esl = os.path.join(work, name + ".pem"), os.path.join(work, name + ".esl")
+    run("openssl", "x509", "-inform", "DER" if cert.endswith(".der") else "PEM", "-in", cert,
+        "-out", pem)
+    run("cert-to-efi-sig-list", "-g", OWNER, pem, esl)
+    with open(esl, "rb") as f:
+        return f.read()
+
+
+def enrol_app(arch, payloads, mok_list, work):
+    """tests/secure_boot/enrol.c with these payloads (and a MokList, b"" for none) compiled in,
+    linked on gnu-efi."""
     gnu_arch, lib, flags, target = ARCH[arch][4]
     with open(os.path.join(work, "payloads.h"), "w") as header:
         for name, variable in (("db", "db_auth"), ("KEK", "kek_auth"), ("PK", "pk_auth")):
             with open(payloads[name], "rb") as f:
                 data = f.read()
             header.write(f"static UINT8 {variable}[] = {{{','.join(str(b) for b in data)}}};\n")
+        header.write(f"#define MOK_LIST_SIZE {len(mok_list)}\nstatic UINT8 mok_list[] = "
+                     f"{{{','.join(str(b) for b in mok_list or b'0')}}};\n")
     obj, so, efi = (os.path.join(work, "enrol" + ext) for ext in (".o", ".so", ".efi"))
     run("gcc-12", *flags, "-ffreestanding", "-fpic", "-fshort-wchar", "-fno-stack-protector",
         "-fno-strict-aliasing", "-Wall", "-Werror", "-I", work, "-isystem", "/usr/include/efi",
@@ -225,18 +240,21 @@ class Setup:
                 entry[1] = make()
             return entry[1]
 
-    def store(self, arch, with_microsoft):
-        """A variable store with this run's keys enrolled (and in db Microsoft's UEFI CA)."""
-        return self.once(("store", arch, with_microsoft),
-                         functools.partial(self.enrol, arch, with_microsoft))
+    def store(self, arch, keys):
+        """A variable store with this run's PK and KEK enrolled, and for KEYS "own" this run's
+        db certificate in db, "microsoft" Microsoft's UEFI CA too, "mok" only Microsoft's UEFI
+        CA in db and this run's db certificate in shim's MokList."""
+        return self.once(("store", arch, keys), functools.partial(self.enrol, arch, keys))
 
-    def enrol(self, arch, with_microsoft):
-        work = os.path.join(self.work, f"enrol-{arch}-{'ms' if with_microsoft else 'own'}")
+    def enrol(self, arch, keys):
+        work = os.path.join(self.work, f"enrol-{arch}-{keys}")
         os.makedirs(work)
-        db = [self.keys.cert("db")]
-        if with_microsoft:
-            db.insert(0, self.once("ms", lambda: microsoft_uefi_ca(self.work)))
-        app = enrol_app(arch, auth_payloads(self.keys, db, work), work)
+        own = self.keys.cert("db")
+        db = [own] if keys == "own" else [self.once("ms", lambda: microsoft_uefi_ca(self.work))]
+        if keys == "microsoft":
+            db.append(own)
+        mok_list = signature_list(own, work) if keys == "mok" else b""
+        app = enrol_app(arch, auth_payloads(self.keys, db, work), mok_list, work)
         variables = os.path.join(work, "vars.fd")
         shutil.copyfile(ARCH[arch][2], variables)
         disk = os.path.join(work, "esp.img")
@@ -251,8 +269,9 @@ class Setup:
             proc.wait(timeout=WAIT)  # the application powers off: the store is written
         finally:
             stop(proc)
-        held = "Microsoft's UEFI CA and this run's key" if with_microsoft else "this run's key"
-        print(f"ok   enrolment on {os.path.basename(ARCH[arch][1])}, db {held}: {state}",
+        held = {"own": "db: this run's key", "microsoft": "db: Microsoft's UEFI CA, this run's key",
+                "mok": "db: Microsoft's UEFI CA; MokList: this run's key"}[keys]
+        print(f"ok   enrolment on {os.path.basename(ARCH[arch][1])}, {held}: {state}",
               flush=True)
         return variables
 
@@ -294,8 +313,9 @@ def check(case, args):
         if SETUP is None:
             SETUP = Setup(args)
         setup = SETUP
-    variables_template = setup.store(case.arch, case.loader != "firmware")
-    image = setup.image(case.arch, case.image)
+    variables_template = setup.store(case.arch, case.keys or
+                                     ("own" if case.loader == "firmware" else "microsoft"))
+    image = setup.image(case.arch, "signed" if case.image == "signed-not-in-db" else case.image)
     work = tempfile.mkdtemp(prefix=f"tovrime-sb-{case.name}-", dir=setup.work)
     boot_name = ARCH[case.arch][3]
     if case.loader == "firmware":

@@ -4,6 +4,10 @@
  * firmware now reports them and powers the machine off, so that the variable store is written
  * and the next boot starts with Secure Boot on.
  *
+ * With a MokList (a plain signature list, MOK_LIST_SIZE bytes) it also writes shim's variable of
+ * the machine owner's keys, as MokManager leaves it: non-volatile and boot-service only, which
+ * shim requires before it trusts the list.
+ *
  * Built with gnu-efi by tests/secure_boot_test.py, once per run, with that run's keys. */
 #include <efi.h>
 #include <efilib.h>
@@ -13,6 +17,9 @@
 static EFI_GUID global_variable = EFI_GLOBAL_VARIABLE;
 static EFI_GUID image_security_database = {
     0xd719b2cb, 0x3d3a, 0x4596, {0xa3, 0xbc, 0xda, 0xd0, 0x0e, 0x67, 0x65, 0x6f}};
+
+static EFI_GUID shim_lock = {
+    0x605dab50, 0xe046, 0x4300, {0xab, 0xb6, 0x3d, 0xd8, 0x10, 0xdd, 0x8b, 0x23}};
 
 static EFI_STATUS enrol(CHAR16* name, EFI_GUID* vendor, UINT8* payload, UINTN size) {
   UINT32 attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
@@ -35,7 +42,15 @@ static int flag(CHAR16* name) {
 
 EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   InitializeLib(image, system);
-  EFI_STATUS status = enrol(L"db", &image_security_database, db_auth, sizeof db_auth);
+  EFI_STATUS status = EFI_SUCCESS;
+  if (MOK_LIST_SIZE > 0) {
+    status = uefi_call_wrapper(RT->SetVariable, 5, L"MokList", &shim_lock,
+                               EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                               (UINTN)MOK_LIST_SIZE, mok_list);
+    Print(L"enrol: MokList %r\r\n", status);
+  }
+  if (!EFI_ERROR(status))
+    status = enrol(L"db", &image_security_database, db_auth, sizeof db_auth);
   if (!EFI_ERROR(status))
     status = enrol(L"KEK", &global_variable, kek_auth, sizeof kek_auth);
   if (!EFI_ERROR(status))
