@@ -30,27 +30,37 @@ expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
 case $(dpkg --print-architecture) in
-  amd64) efi_image='tovrime-x64.efi' ;;
-  arm64) efi_image='tovrime-aa64.efi' ;;
-  *) efi_image= ;;
+  amd64) efi_images=(tovrime-x64.efi tovrime-ia32.efi) ;;
+  arm64) efi_images=(tovrime-aa64.efi) ;;
+  *) efi_images=() ;;
 esac
-if [ -n "$efi_image" ]; then
-  expect tovrime-efi "/boot/tovrime/$efi_image" /etc/grub.d/20_tovrime /usr/lib/tovrime/efi/pci.dbn \
+if [ ${#efi_images[@]} -gt 0 ]; then
+  expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
+    /usr/lib/tovrime/efi/pci.dbn \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
   efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
-  # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
   if [ -n "$efi" ]; then
-    image=$(mktemp)
-    dpkg-deb --fsys-tarfile "$efi" | tar -xO "./boot/tovrime/$efi_image" >"$image"
-    pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
-    if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
-      echo "tovrime-efi: $efi_image is no PE image" >&2
-      status=1
-    fi
-    # Laid out for signing and for shim, its SBAT line naming the package's upstream version.
-    version=$(dpkg-deb -f "$efi" Version)
-    python3 "$(dirname "$0")/pe_layout_test.py" "${version%-*}" "$image" >&2 || status=1
-    rm -f "$image"
+    for efi_image in "${efi_images[@]}"; do
+      # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
+      image=$(mktemp)
+      dpkg-deb --fsys-tarfile "$efi" | tar -xO "./boot/tovrime/$efi_image" >"$image"
+      pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
+      if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
+        echo "tovrime-efi: $efi_image is no PE image" >&2
+        status=1
+      fi
+      # The pci.dbn installed beside it is, byte for byte, the one it carries.
+      dpkg-deb --fsys-tarfile "$efi" | tar -xO ./usr/lib/tovrime/efi/pci.dbn >"$image.dbn"
+      if ! python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read() not in open(sys.argv[2], "rb").read())' \
+          "$image.dbn" "$image"; then
+        echo "tovrime-efi: $efi_image does not carry the pci.dbn beside it" >&2
+        status=1
+      fi
+      # Laid out for signing and for shim, its SBAT line naming the package's upstream version.
+      version=$(dpkg-deb -f "$efi" Version)
+      python3 "$(dirname "$0")/pe_layout_test.py" "${version%-*}" "$image" >&2 || status=1
+      rm -f "$image" "$image.dbn"
+    done
     # The boot menu entry is the administrator's to change, and kept on removal.
     dpkg-deb --ctrl-tarfile "$efi" | tar -xO ./conffiles | grep -qx /etc/grub.d/20_tovrime ||
       { echo "tovrime-efi: /etc/grub.d/20_tovrime is no conffile" >&2; status=1; }
