@@ -39,14 +39,15 @@ case $(dpkg --print-architecture) in
   *) efi_images=() ;;
 esac
 if [ ${#efi_images[@]} -gt 0 ]; then
-  expect tovrime-efi "${efi_images[@]/#//usr/lib/tovrime/efi/}" /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
+  expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
+    /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
   efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
   if [ -n "$efi" ]; then
     for efi_image in "${efi_images[@]}"; do
       # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
       image=$(mktemp)
-      dpkg-deb --fsys-tarfile "$efi" | tar -xO "./usr/lib/tovrime/efi/$efi_image" >"$image"
+      dpkg-deb --fsys-tarfile "$efi" | tar -xO "./boot/tovrime/$efi_image" >"$image"
       pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
       if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
         echo "tovrime-efi: $efi_image is no PE image" >&2
@@ -59,8 +60,14 @@ if [ ${#efi_images[@]} -gt 0 ]; then
         echo "tovrime-efi: $efi_image does not carry the pci.dbn beside it" >&2
         status=1
       fi
+      # Laid out for signing and for shim, its SBAT line naming the package's upstream version.
+      version=$(dpkg-deb -f "$efi" Version)
+      python3 "$(dirname "$0")/pe_layout_test.py" "${version%-*}" "$image" >&2 || status=1
       rm -f "$image" "$image.dbn"
     done
+    # The boot menu entry is the administrator's to change, and kept on removal.
+    dpkg-deb --ctrl-tarfile "$efi" | tar -xO ./conffiles | grep -qx /etc/grub.d/20_tovrime ||
+      { echo "tovrime-efi: /etc/grub.d/20_tovrime is no conffile" >&2; status=1; }
     # gnu-efi's start-up code is linked into the image.
     [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
       { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }
