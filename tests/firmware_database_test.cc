@@ -16,7 +16,7 @@ namespace tovrime::uefi {
 namespace {
 
 // One pci.dbn file as the firmware hands it out: how its open ends, its bytes, how reads end.
-struct FakeFileSpec {
+struct FakeFileSetup {
   EFI_STATUS open = EFI_NOT_FOUND;
   std::string bytes;
   EFI_STATUS read = EFI_SUCCESS;
@@ -60,34 +60,34 @@ class FakeFirmware {
   EFI_SHELL_PROTOCOL* shell() { return &shell_; }
 
   bool hasVolume = true;
-  FakeFileSpec besideSpec;
-  FakeFileSpec cwdSpec;
+  FakeFileSetup besideSpec;
+  FakeFileSetup cwdSpec;
   std::vector<std::u16string> opened;  // every path asked for, in order
 
  private:
   struct File {
     EFI_FILE_PROTOCOL protocol{};  // first: the firmware's handle is its address
-    const FakeFileSpec* spec = nullptr;
+    const FakeFileSetup* setup = nullptr;
     std::size_t position = 0;
   };
 
   static EFI_STATUS read(File& file, UINTN* size, void* into) {
-    if (file.spec->read != EFI_SUCCESS) {
-      return file.spec->read;
+    if (file.setup->read != EFI_SUCCESS) {
+      return file.setup->read;
     }
-    const std::size_t n = std::min<std::size_t>(*size, file.spec->bytes.size() - file.position);
-    std::memcpy(into, file.spec->bytes.data() + file.position, n);
+    const std::size_t n = std::min<std::size_t>(*size, file.setup->bytes.size() - file.position);
+    std::memcpy(into, file.setup->bytes.data() + file.position, n);
     file.position += n;
     *size = n;
     return EFI_SUCCESS;
   }
 
-  // Records the path and, when the spec lets it open, hands out `file` from its start.
-  static EFI_STATUS open(const CHAR16* name, const FakeFileSpec& spec, File& file) {
+  // Records the path and, when its setup lets it open, hands out `file` from its start.
+  static EFI_STATUS open(const CHAR16* name, const FakeFileSetup& setup, File& file) {
     current_->opened.emplace_back(reinterpret_cast<const char16_t*>(name));
-    file.spec = &spec;
+    file.setup = &setup;
     file.position = 0;
-    return spec.open;
+    return setup.open;
   }
 
   static EFI_STATUS EFIAPI handleProtocol(EFI_HANDLE handle, EFI_GUID* guid, void** interface) {
@@ -144,24 +144,24 @@ class FakeFirmware {
   EFI_SHELL_PROTOCOL shell_{};
 };
 
-FakeFileSpec refused(EFI_STATUS status) {
-  FakeFileSpec spec;
-  spec.open = status;
-  return spec;
+FakeFileSetup refused(EFI_STATUS status) {
+  FakeFileSetup setup;
+  setup.open = status;
+  return setup;
 }
 
 constexpr char kInside[] = "v 8086 inside the image\r\n";
 
 TEST(FirmwareDatabaseTest, ReadsTheFirstPlaceThatHoldsOneAndReportsAnyOtherFailure) {
-  const FakeFileSpec none;  // Not Found
-  const FakeFileSpec cwd{.open = EFI_SUCCESS, .bytes = "v 8086 in the shell's directory\r\n"};
-  const FakeFileSpec beside{.open = EFI_SUCCESS, .bytes = "v 8086 beside the image\r\n"};
+  const FakeFileSetup none;  // Not Found
+  const FakeFileSetup cwd{.open = EFI_SUCCESS, .bytes = "v 8086 in the shell's directory\r\n"};
+  const FakeFileSetup beside{.open = EFI_SUCCESS, .bytes = "v 8086 beside the image\r\n"};
   struct Case {
     const char* what;
     bool shell;
-    FakeFileSpec cwd;
+    FakeFileSetup cwd;
     bool hasVolume;
-    FakeFileSpec beside;
+    FakeFileSetup beside;
     bool carriesInside;
     std::string vendor;              // the name read, when the scan ends well
     std::optional<FileError> error;  // else the report the run ends with
@@ -187,7 +187,7 @@ TEST(FirmwareDatabaseTest, ReadsTheFirstPlaceThatHoldsOneAndReportsAnyOtherFailu
       {"boot: a device error opening beside is reported", false, cwd, true,
        refused(EFI_DEVICE_ERROR), true, "", FileError{72, kOpenLocation}},
       {"boot: a failing read beside is reported", false, cwd, true,
-       FakeFileSpec{.open = EFI_SUCCESS, .bytes = "v 8086 x\r\n", .read = EFI_DEVICE_ERROR}, true,
+       FakeFileSetup{.open = EFI_SUCCESS, .bytes = "v 8086 x\r\n", .read = EFI_DEVICE_ERROR}, true,
        "", FileError{72, kEndTestLocation}},
       {"boot: an image without a copy inside reports Not Found", false, cwd, true, none, false, "",
        FileError{53, kOpenLocation}},
