@@ -10,7 +10,9 @@
 #include "uefi/efi.h"
 #include "uefi/firmware_database.h"
 #include "uefi/firmware_pci.h"
+#include "uefi/inside_database.h"
 #include "uefi/pool_scan_memory.h"
+#include "uefi/reader_wait.h"
 #include "uefi/shell_break.h"
 
 namespace {
@@ -30,13 +32,7 @@ void writeLine(SIMPLE_TEXT_OUTPUT_INTERFACE* out, const char16_t* text) {
   out->OutputString(out, const_cast<CHAR16*>(reinterpret_cast<const CHAR16*>(text)));
 }
 
-}  // namespace
-
-// gnu-efi's start-up code calls this with the platform's own C convention, after applying the
-// image's relocations.
-extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
-  const Firmware fw{.image = image, .system = system};
-  EFI_SHELL_PROTOCOL* shell = startingShell(fw);
+EFI_STATUS report(const Firmware& fw, EFI_SHELL_PROTOCOL* shell) {
   FirmwarePci pci(fw);
   if (!pci.ok()) {
     writeLine(fw.system->ConOut, u"tovrime: out of memory\r\n");
@@ -57,7 +53,7 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   ConOutScreen screen(fw);
   ShellBreak breakFlag(fw, shell);
   Console console(screen, breakFlag, conOutWidth(fw));
-  FirmwareDatabase database(fw, shell);
+  FirmwareDatabase database(fw, shell, insideDatabase());
   PoolScanMemory memory(fw);
   const ExitStatus status = runReport(RunSeams{.probe = probe,
                                                .console = console,
@@ -67,4 +63,22 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   // The shell's prompt, or the firmware's next message, on a row of its own.
   console.closeRow();
   return static_cast<EFI_STATUS>(status);
+}
+
+}  // namespace
+
+// gnu-efi's start-up code calls this with the platform's own C convention, after applying the
+// image's relocations.
+extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
+  const Firmware fw{.image = image, .system = system};
+  EFI_SHELL_PROTOCOL* shell = startingShell(fw);
+  if (shell == nullptr) {
+    stopWatchdog(fw);
+  }
+  const EFI_STATUS status = report(fw, shell);
+  // The shell keeps its screen, and its `>` takes the report into a file: no wait there.
+  if (shell == nullptr) {
+    waitForReader(fw);
+  }
+  return status;
 }
