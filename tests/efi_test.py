@@ -13,9 +13,15 @@ stripped.
   echo %lasterror% typed over the serial console, with pci.dbn in the current directory (a marked
   one), only beside the .efi (a marked one), or nowhere: then the names come from the copy inside
   the image. There is no prompt row and no wait, and `> out.txt` takes the report into the file.
+  One case first sets the console to 100 columns with the shell's `mode`.
+- Under Debian's U-Boot as -bios, which has no PCI I/O protocol: autoboot stopped by a key before
+  it tries DHCP on the NICs, then the image loaded from the disk's FAT partition and started with
+  bootefi at U-Boot's prompt. The report is what follows U-Boot's "Booting" line, up to the
+  prompt row; the status is U-Boot's "## Application failed, r = N" after the key, or 0.
 
 Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--jobs N]
-Needs root (unshare --mount), mtools, qemu-system-x86, qemu-system-arm, ovmf, qemu-efi-aarch64."""
+Needs root (unshare --mount), mtools, fdisk, qemu-system-x86, qemu-system-arm, ovmf,
+qemu-efi-aarch64, u-boot-qemu."""
 
 import argparse
 import os
