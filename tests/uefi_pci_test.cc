@@ -28,9 +28,9 @@ Addresses listed(const ScannedBus& bus) {
 
 // A function's first configuration dwords: IDs, command/status, class and revision, header type.
 struct Function {
-  std::uint16_t vendor;
-  std::uint16_t device;
-  std::uint32_t classCode;
+  std::uint16_t vendor = 0;
+  std::uint16_t device = 0;
+  std::uint32_t classCode = 0;
   bool multiFunction = false;
 };
 
@@ -358,11 +358,11 @@ TEST(UefiPciTest, McfgThroughTheRsdtOfAnAcpi1Rsdp) {
     }
   };
   const std::vector<std::uint8_t> body = mcfgBody({{0xb0000000, 0, 0, 0x3f}});
-  std::memcpy(bytes, "MCFG", 4);
+  std::copy_n("MCFG", 4, bytes);
   put(bytes + 4, 36 + body.size(), 4);
   std::memcpy(bytes + 36, body.data(), body.size());
   std::uint8_t* rsdt = bytes + 0x1000;
-  std::memcpy(rsdt, "RSDT", 4);
+  std::copy_n("RSDT", 4, rsdt);
   put(rsdt + 4, 40, 4);
   put(rsdt + 36, reinterpret_cast<std::uintptr_t>(bytes), 4);
   std::vector<std::uint8_t> rsdp = AcpiTables::rsdp(0, 0, 0);
@@ -453,6 +453,7 @@ TEST(UefiPciTest, RootsSortBySegmentThenFirstBus) {
                                 {nullptr, 0, 0x40, 0x7f}};
   sortRoots(roots);
   std::vector<std::pair<std::uint32_t, unsigned>> order;
+  order.reserve(roots.size());
   for (const PciRoot& r : roots) {
     order.emplace_back(r.segment, r.firstBus);
   }

@@ -15,7 +15,6 @@ constexpr std::uint32_t kBeginNode = 1;
 constexpr std::uint32_t kEndNode = 2;
 constexpr std::uint32_t kProperty = 3;
 constexpr std::uint32_t kNop = 4;
-constexpr std::uint32_t kEnd = 9;
 constexpr std::size_t kHeaderSize = 40;
 // No firmware's tree comes near this; a size beyond it is a blob that is no device tree.
 constexpr std::uint32_t kMaxTreeSize = 64U << 20;
@@ -28,14 +27,15 @@ std::uint32_t big32(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 // A value of `cells` 32-bit cells (at most 2) from the front of `value`, which it shortens.
 std::optional<std::uint64_t> takeCells(std::span<const std::uint8_t>& value, std::uint32_t cells) {
-  if (cells > 2 || value.size() < cells * 4U) {
+  const std::size_t bytes = std::size_t{cells} * 4;
+  if (cells > 2 || value.size() < bytes) {
     return std::nullopt;
   }
   std::uint64_t number = 0;
-  for (std::uint32_t i = 0; i < cells; ++i) {
-    number = (number << 32) | big32(value, i * 4U);
+  for (std::size_t at = 0; at < bytes; at += 4) {
+    number = (number << 32) | big32(value, at);
   }
-  value = value.subspan(cells * 4U);
+  value = value.subspan(bytes);
   return number;
 }
 
@@ -180,10 +180,8 @@ std::size_t ecamWindowsInDeviceTree(const std::uint8_t* blob, std::span<EcamWind
       } else if (name == "#size-cells"sv && length >= 4) {
         node.sizeCells = big32(value, 0);
       }
-    } else if (token == kEnd) {
-      return found;
     } else if (token != kNop) {
-      return found;  // not a tree any more: keep what was found before it
+      return found;  // the end, or no tree any more: what was found before it stands
     }
   }
   return found;
