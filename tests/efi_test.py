@@ -432,8 +432,8 @@ def check(case, args):
     work = tempfile.mkdtemp(prefix=f"tovrime-efi-{case.name}-")
     try:
         report, lasterror, bus, elapsed, database = boot(case, args, work)
-        linux, _ = run_linux(args.linux, None if case.no_pci else bus, database, case.mode[0],
-                             work)
+        linux, linux_status = run_linux(args.linux, None if case.no_pci else bus, database,
+                                        case.mode[0], work)
         if case.no_pci:
             linux = NO_PCI + linux
         if case.shell == "large":
@@ -451,8 +451,9 @@ def check(case, args):
                             "\n  not the Linux build's\n" + "\n".join(f"  |{row}" for row in want))
         if case.shell and lasterror != case.lasterror:
             problems.append(f"%lasterror% {lasterror!r}, not {case.lasterror}")
-        if case.firmware and lasterror != case.status:
-            problems.append(f"U-Boot shows status {lasterror}, not {case.status}")
+        if case.firmware and (lasterror, linux_status) != (case.status, case.status):
+            problems.append(f"U-Boot shows status {lasterror} and the Linux build ends with "
+                            f"{linux_status}, not both {case.status}")
         if problems:
             raise Failure("; ".join(problems))
         location = next((row.strip() for row in got if row.startswith("Bus:")), "no location row")
