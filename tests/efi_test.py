@@ -393,10 +393,18 @@ def boot_u_boot(case, image, work):
                             stderr=subprocess.DEVNULL)
     serial = Serial(proc)
     try:
-        # Autoboot stopped before it reaches the NICs' DHCP.
-        serial.wait_for("Hit any key to stop autoboot")
-        serial.type(" ")
-        serial.wait_for("=> ")
+        # A key stops autoboot before it tries DHCP on the NICs. Keys go out until the prompt
+        # shows, from the start on, so that no countdown can run out unseen under load; a blank
+        # before a command does no harm.
+        deadline = time.monotonic() + WAIT
+        while True:
+            serial.type(" ")
+            try:
+                serial.wait_for("=> ", seconds=0.5)
+                break
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
         serial.type(start + "\r")
         serial.wait_for("\n")  # the command line's own echo
         serial.wait_for("Booting ")
