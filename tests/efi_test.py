@@ -130,7 +130,7 @@ CASES = [
     Case("aa64-no-nic", [], arch="aa64", machine="virt"),
     Case("shell-100-columns", nic("e1000"), shell="wide", mode=(100, 31)),
     # U-Boot: ECAM from the device tree on -M virt, mechanism #1 on -M pc (QEMU's ACPI tables
-    # have no MCFG there), ECAM from MCFG on q35.
+    # have no MCFG there; x86-64 and IA-32), ECAM from MCFG on q35.
     Case("u-boot-aa64-e1000", nic("e1000", "addr=3"), arch="aa64", machine="virt",
          firmware="u-boot"),
     Case("u-boot-aa64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
@@ -143,9 +143,13 @@ CASES = [
                                       *nic("e1000", "bus=br1", "addr=2")], firmware="u-boot"),
     Case("u-boot-x64-q35-e1000e", ["-device", "pcie-root-port,id=rp1,chassis=1,addr=6",
                                    *nic("e1000e", "bus=rp1")], machine="q35", firmware="u-boot"),
+    Case("u-boot-ia32-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                       *nic("e1000", "bus=br1", "addr=2")],
+         arch="ia32", firmware="u-boot"),
 ]
 
 UBOOT = {"x64": "/usr/lib/u-boot/qemu-x86_64/u-boot.rom",
+         "ia32": "/usr/lib/u-boot/qemu-x86/u-boot.rom",
          "aa64": "/usr/lib/u-boot/qemu_arm64/u-boot.bin"}
 # What the firmware's standard error says on a machine without a way to PCI.
 NO_PCI = ("tovrime: no PCI: no PCI I/O or PCI root bridge I/O protocol, no ECAM in the device "
