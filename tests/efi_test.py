@@ -17,7 +17,9 @@ stripped.
 - Under Debian's U-Boot as -bios, which has no PCI I/O protocol: autoboot stopped by a key before
   it tries DHCP on the NICs, then the image loaded from the disk's FAT partition and started with
   bootefi at U-Boot's prompt. The report is what follows U-Boot's "Booting" line, up to the
-  prompt row; the status is U-Boot's "## Application failed, r = N" after the key, or 0.
+  prompt row; the status is U-Boot's "## Application failed, r = N" after the key, or 0. On
+  x86-64, CR0 and CR4 (QEMU's monitor) show SSE off before, on during the run, and as before
+  after it.
 
 Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--jobs N]
 Needs root (unshare --mount), mtools, fdisk, qemu-system-x86, qemu-system-arm, ovmf,
@@ -409,18 +411,23 @@ def boot_u_boot(case, image, work):
             except Failure:
                 if time.monotonic() > deadline:
                     raise
+        qmp = Qmp(qmp_path, time.monotonic() + WAIT)
+        control = [control_registers(qmp)]
         serial.type(start + "\r")
         serial.wait_for("\n")  # the command line's own echo
         serial.wait_for("Booting ")
         serial.wait_for("\n")
         report = serial.wait_for(PROMPT)
         elapsed = time.monotonic() - started
+        control.append(control_registers(qmp))
         serial.expect_silence(HOLD)
         serial.type(" ")
         after = serial.wait_for("=> ")
+        control.append(control_registers(qmp))
         failed = re.search(r"## Application failed, r = (\d+)", after)
         status = int(failed.group(1)) if failed else 0
-        qmp = Qmp(qmp_path, time.monotonic() + WAIT)
+        if case.arch == "x64":
+            check_sse(control)
         bus = qmp.command("query-pci")
         qmp.command("quit")
     finally:
@@ -430,6 +437,26 @@ def boot_u_boot(case, image, work):
             proc.kill()
             proc.wait()
     return report, status, bus, elapsed
+
+
+def control_registers(qmp):
+    """CR0 and CR4 of an x86 processor, as QEMU's monitor shows them (None elsewhere)."""
+    text = qmp.command("human-monitor-command", **{"command-line": "info registers"})
+    found = re.search(r"CR0=([0-9a-f]+) .* CR4=([0-9a-f]+)", text)
+    return (int(found.group(1), 16), int(found.group(2), 16)) if found else None
+
+
+def check_sse(control):
+    """Debian's x86-64 U-Boot leaves SSE off (CR4.OSFXSR and OSXMMEXCPT, bits 9 and 10, clear):
+    the image turns it on for the run (CR0.EM off, MP on) and puts both registers back."""
+    before, during, after = control
+    if before[1] & 0x600:
+        raise Failure(f"U-Boot starts with CR4 = {before[1]:08x}h: SSE is on already")
+    if during[1] & 0x600 != 0x600 or during[0] & 0x6 != 0x2:
+        raise Failure(f"during the run CR0 = {during[0]:08x}h, CR4 = {during[1]:08x}h: SSE off")
+    if after != before:
+        raise Failure(f"after the run CR0 = {after[0]:08x}h, CR4 = {after[1]:08x}h, not "
+                      f"{before[0]:08x}h and {before[1]:08x}h as before it")
 
 
 def file_text(image, name):
