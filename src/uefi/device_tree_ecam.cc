@@ -55,7 +55,7 @@ bool listHas(std::span<const std::uint8_t> strings, std::string_view wanted) {
 
 // What a node says about itself, and the cell counts its children's `reg` is written in.
 struct Node {
-  std::uint32_t addressCells = 2;  // the defaults the device tree specification gives
+  std::uint32_t addressCells = 2;  // a device tree's defaults where a node names none
   std::uint32_t sizeCells = 1;
   bool ecam = false;
   bool disabled = false;
