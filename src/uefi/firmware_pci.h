@@ -33,6 +33,10 @@ class EfiRootBridgeReader final : public RootBridgeReader {
 class FirmwarePci {
  public:
   explicit FirmwarePci(const Firmware& fw);
+  // The roots point into the object's own members.
+  FirmwarePci(const FirmwarePci&) = delete;
+  FirmwarePci& operator=(const FirmwarePci&) = delete;
+  ~FirmwarePci() = default;
 
   // False when the pool had no room for the list of functions.
   [[nodiscard]] bool ok() const { return ok_; }
