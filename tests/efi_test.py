@@ -13,9 +13,17 @@ stripped.
   echo %lasterror% typed over the serial console, with pci.dbn in the current directory (a marked
   one), only beside the .efi (a marked one), or nowhere: then the names come from the copy inside
   the image. There is no prompt row and no wait, and `> out.txt` takes the report into the file.
+  One case first sets the console to 100 columns with the shell's `mode`.
+- Under Debian's U-Boot as -bios, which has no PCI I/O protocol: autoboot stopped by a key before
+  it tries DHCP on the NICs, then the image loaded from the disk's FAT partition and started with
+  bootefi at U-Boot's prompt. The report is what follows U-Boot's "Booting" line, up to the
+  prompt row; the status is U-Boot's "## Application failed, r = N" after the key, or 0. On
+  x86-64, CR0 and CR4 (QEMU's monitor) show SSE off before, on during the run, and as before
+  after it.
 
 Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--jobs N]
-Needs root (unshare --mount), mtools, qemu-system-x86, qemu-system-arm, ovmf, qemu-efi-aarch64."""
+Needs root (unshare --mount), mtools, fdisk, qemu-system-x86, qemu-system-arm, ovmf,
+qemu-efi-aarch64, u-boot-qemu."""
 
 import argparse
 import os
@@ -35,7 +43,6 @@ WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s und
 # manager writes within half a second of the report's last row.
 HOLD = 3
 PROMPT = "Press any key to continue."
-WIDTH = 80  # the serial console's mode: 80 columns
 
 FIRMWARE = {
     "x64": ("qemu-system-x86_64", "/usr/share/OVMF/OVMF_CODE_4M.fd",
@@ -51,6 +58,10 @@ FIRMWARE = {
 # Databases whose names only they have, so that the report shows which one was read.
 MARKED = {
     "cwd": b"v 8086 the one in the current directory\r\nd 8086100e read from FS0:\\work\r\n",
+    # Rows of 82 and 123 characters: one row and two at 100 columns, two and two at 80.
+    "wide": b"v 8086 a vendor name that the rows of eighty columns cannot hold whole\r\n"
+            b"d 8086100e a device name long enough to need two rows at any width this console "
+            b"offers, be it eighty or one hundred\r\n",
     "beside": b"v 8086 the one beside the image\r\nd 8086100e read from beside the .efi\r\n",
 }
 
@@ -69,6 +80,15 @@ class Case:
     beside: str = "real"
     lasterror: str = "0x0"
     emulator: str = ""  # another than the firmware's own: a 64-bit processor for 32-bit firmware
+    # "u-boot": Debian's U-Boot as the machine's firmware, which has no PCI I/O protocol; the image
+    # started with bootefi at its prompt, and `status` the one U-Boot reports
+    firmware: str = ""
+    status: int = 0
+    # U-Boot: the device tree handed to the image without its host bridge's node, a machine on
+    # which the image finds no way to PCI
+    no_pci: bool = False
+    # The shell's console mode (`mode COLUMNS ROWS`) before the run: the report's W
+    mode: tuple = (80, 25)
 
 
 def nic(model, *options):
@@ -110,7 +130,32 @@ CASES = [
     Case("aa64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
                                 *nic("e1000", "bus=br1", "addr=2")], arch="aa64", machine="virt"),
     Case("aa64-no-nic", [], arch="aa64", machine="virt"),
+    Case("shell-100-columns", nic("e1000"), shell="wide", mode=(100, 31)),
+    # U-Boot: ECAM from the device tree on -M virt, mechanism #1 on -M pc (QEMU's ACPI tables
+    # have no MCFG there; x86-64 and IA-32), ECAM from MCFG on q35.
+    Case("u-boot-aa64-e1000", nic("e1000", "addr=3"), arch="aa64", machine="virt",
+         firmware="u-boot"),
+    Case("u-boot-aa64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                       *nic("e1000", "bus=br1", "addr=2")],
+         arch="aa64", machine="virt", firmware="u-boot"),
+    Case("u-boot-aa64-no-pci", nic("e1000", "addr=3"), arch="aa64", machine="virt",
+         firmware="u-boot", no_pci=True, status=1),
+    Case("u-boot-x64-e1000", nic("e1000"), firmware="u-boot"),
+    Case("u-boot-x64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                      *nic("e1000", "bus=br1", "addr=2")], firmware="u-boot"),
+    Case("u-boot-x64-q35-e1000e", ["-device", "pcie-root-port,id=rp1,chassis=1,addr=6",
+                                   *nic("e1000e", "bus=rp1")], machine="q35", firmware="u-boot"),
+    Case("u-boot-ia32-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                       *nic("e1000", "bus=br1", "addr=2")],
+         arch="ia32", firmware="u-boot"),
 ]
+
+UBOOT = {"x64": "/usr/lib/u-boot/qemu-x86_64/u-boot.rom",
+         "ia32": "/usr/lib/u-boot/qemu-x86/u-boot.rom",
+         "aa64": "/usr/lib/u-boot/qemu_arm64/u-boot.bin"}
+# What the firmware's standard error says on a machine without a way to PCI.
+NO_PCI = ("tovrime: no PCI: no PCI I/O or PCI root bridge I/O protocol, no ECAM in the device "
+          "tree or ACPI MCFG table, no configuration mechanism #1\n")
 
 ANSI = re.compile(r"\x1b\[[0-9;=?]*[A-Za-z]|\x1b[()][A-Z0-9]|\x1b[=>c]")
 
@@ -166,12 +211,20 @@ class Serial:
             time.sleep(0.01)
 
 
-def fat_image(path, files):
-    """A FAT file system without a partition table, with `files` (name in it: source) and 16 MiB
-    to spare."""
+def fat_image(path, files, partitioned=False):
+    """A FAT file system with `files` (name in it: source) and 16 MiB to spare: the whole image,
+    or its one partition from 1 MiB on (U-Boot reads file systems in partitions only)."""
     size = sum(os.path.getsize(source) for source in files.values()) + (16 << 20)
-    subprocess.run(["mformat", "-i", path, "-C", "-T", str(size // 512), "-h", "2", "-s", "32",
-                    "::"], check=True)
+    if partitioned:
+        with open(path, "wb") as f:
+            f.truncate(size + (1 << 20))
+        subprocess.run(["sfdisk", "-q", path], input=b"start=2048, type=ef\n", check=True)
+        path += "@@1M"
+        subprocess.run(["mformat", "-i", path, "-T", str(size // 512), "-h", "2", "-s", "32",
+                        "::"], check=True)
+    else:
+        subprocess.run(["mformat", "-i", path, "-C", "-T", str(size // 512), "-h", "2", "-s",
+                        "32", "::"], check=True)
     made = set()
     for name in files:
         parts = name.split("/")[:-1]
@@ -216,8 +269,8 @@ def databases(case, args, work):
             path = marked_database("beside", work)
             return {f"{directory}/pci.dbn": path}, path
         return {f"{directory}/pci.dbn": args.dbn}, args.dbn
-    if case.shell == "cwd":
-        path = marked_database("cwd", work)
+    if case.shell in ("cwd", "wide"):
+        path = marked_database(case.shell, work)
         return {"work/pci.dbn": path, "tovrime/pci.dbn": args.dbn}, path
     if case.shell == "large":
         return {"work/pci.dbn": large_database(args, work)}, args.dbn
@@ -243,7 +296,9 @@ def boot(case, args, work):
     else:
         files[f"EFI/BOOT/{boot_name}"] = program
     image = os.path.join(work, "fat.img")
-    fat_image(image, files)
+    fat_image(image, files, partitioned=bool(case.firmware))
+    if case.firmware:
+        return boot_u_boot(case, image, work) + (database,)
     variables = os.path.join(work, "vars.fd")
     shutil.copyfile(vars_template, variables)
     qmp_path = os.path.join(work, "qmp.sock")
@@ -271,6 +326,9 @@ def boot(case, args, work):
             serial.wait_for("FS0:\\> ")
             serial.type("cd work\r")
             serial.wait_for("FS0:\\work\\> ")
+            if case.mode != (80, 25):
+                serial.type("mode %d %d\r" % case.mode)
+                serial.wait_for("FS0:\\work\\> ")
             redirect = " > out.txt" if case.shell == "redirect" else ""
             serial.type(f"\\tovrime\\tovrime-{case.arch}.efi{redirect}\r")
             serial.wait_for("\n")  # the command line's own echo
@@ -308,6 +366,99 @@ def boot(case, args, work):
     return report, lasterror, bus, elapsed, database
 
 
+def boot_u_boot(case, image, work):
+    """The image as bootefi starts it from U-Boot's prompt: the report up to the key prompt, the
+    status U-Boot shows after the key, the bus, the time to the report."""
+    emulator = FIRMWARE[case.arch][0]
+    boot_name = FIRMWARE[case.arch][3]
+    qmp_path = os.path.join(work, "qmp.sock")
+    command = [emulator, "-M", case.machine, "-accel", "tcg", "-m", "256", "-nodefaults",
+               "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
+               "-bios", UBOOT[case.arch],
+               "-drive", f"if=none,id=disk,format=raw,file={image}",
+               "-qmp", f"unix:{qmp_path},server=on,wait=off", *case.devices]
+    # On q35 the disk is on the chipset's AHCI controller: U-Boot finds no virtio disk there.
+    if case.arch == "aa64":
+        command += ["-cpu", "cortex-a57", "-device", "virtio-blk-device,drive=disk"]
+        disk = "virtio scan; load virtio 0:1"
+    elif case.machine == "q35":
+        command += ["-vga", "none", "-device", "ide-hd,drive=disk,bus=ide.0"]
+        disk = "scsi scan; load scsi 0:1"
+    else:
+        command += ["-vga", "none", "-device", "virtio-blk-pci,drive=disk"]
+        disk = "virtio scan; load virtio 0:1"
+    load = f"{disk} $kernel_addr_r EFI/BOOT/{boot_name}"
+    if case.no_pci:
+        # A copy of QEMU's device tree without the PCI host bridge, handed to the image.
+        start = (f"{load}; fdt addr $fdtcontroladdr; fdt move $fdtcontroladdr 0x48000000 0x100000;"
+                 f" fdt rm /pcie@10000000; bootefi $kernel_addr_r 0x48000000")
+    else:
+        start = f"{load}; bootefi $kernel_addr_r"
+    started = time.monotonic()
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    serial = Serial(proc)
+    try:
+        # A key stops autoboot before it tries DHCP on the NICs. Keys go out until the prompt
+        # shows, from the start on, so that no countdown can run out unseen under load; a blank
+        # before a command does no harm.
+        deadline = time.monotonic() + WAIT
+        while True:
+            serial.type(" ")
+            try:
+                serial.wait_for("=> ", seconds=0.5)
+                break
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+        qmp = Qmp(qmp_path, time.monotonic() + WAIT)
+        control = [control_registers(qmp)]
+        serial.type(start + "\r")
+        serial.wait_for("\n")  # the command line's own echo
+        serial.wait_for("Booting ")
+        serial.wait_for("\n")
+        report = serial.wait_for(PROMPT)
+        elapsed = time.monotonic() - started
+        control.append(control_registers(qmp))
+        serial.expect_silence(HOLD)
+        serial.type(" ")
+        after = serial.wait_for("=> ")
+        control.append(control_registers(qmp))
+        failed = re.search(r"## Application failed, r = (\d+)", after)
+        status = int(failed.group(1)) if failed else 0
+        if case.arch == "x64":
+            check_sse(control)
+        bus = qmp.command("query-pci")
+        qmp.command("quit")
+    finally:
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return report, status, bus, elapsed
+
+
+def control_registers(qmp):
+    """CR0 and CR4 of an x86 processor, as QEMU's monitor shows them (None elsewhere)."""
+    text = qmp.command("human-monitor-command", **{"command-line": "info registers"})
+    found = re.search(r"CR0=([0-9a-f]+) .* CR4=([0-9a-f]+)", text)
+    return (int(found.group(1), 16), int(found.group(2), 16)) if found else None
+
+
+def check_sse(control):
+    """Debian's x86-64 U-Boot leaves SSE off (CR4.OSFXSR and OSXMMEXCPT, bits 9 and 10, clear):
+    the image turns it on for the run (CR0.EM off, MP on) and puts both registers back."""
+    before, during, after = control
+    if before[1] & 0x600:
+        raise Failure(f"U-Boot starts with CR4 = {before[1]:08x}h: SSE is on already")
+    if during[1] & 0x600 != 0x600 or during[0] & 0x6 != 0x2:
+        raise Failure(f"during the run CR0 = {during[0]:08x}h, CR4 = {during[1]:08x}h: SSE off")
+    if after != before:
+        raise Failure(f"after the run CR0 = {after[0]:08x}h, CR4 = {after[1]:08x}h, not "
+                      f"{before[0]:08x}h and {before[1]:08x}h as before it")
+
+
 def file_text(image, name):
     """A file the shell wrote: UCS-2 with a byte-order mark."""
     data = subprocess.run(["mtype", "-i", image, name], check=True, capture_output=True).stdout
@@ -320,7 +471,10 @@ def check(case, args):
     work = tempfile.mkdtemp(prefix=f"tovrime-efi-{case.name}-")
     try:
         report, lasterror, bus, elapsed, database = boot(case, args, work)
-        linux, _ = run_linux(args.linux, bus, database, WIDTH, work)
+        linux, linux_status = run_linux(args.linux, None if case.no_pci else bus, database,
+                                        case.mode[0], work)
+        if case.no_pci:
+            linux = NO_PCI + linux
         if case.shell == "large":
             # Nothing after the location report: its five rows and the line end of the last.
             linux = "\n".join(linux.split("\n")[:5]) + "\n"
@@ -336,11 +490,18 @@ def check(case, args):
                             "\n  not the Linux build's\n" + "\n".join(f"  |{row}" for row in want))
         if case.shell and lasterror != case.lasterror:
             problems.append(f"%lasterror% {lasterror!r}, not {case.lasterror}")
+        if case.firmware and (lasterror, linux_status) != (case.status, case.status):
+            problems.append(f"U-Boot shows status {lasterror} and the Linux build ends with "
+                            f"{linux_status}, not both {case.status}")
         if problems:
             raise Failure("; ".join(problems))
         location = next((row.strip() for row in got if row.startswith("Bus:")), "no location row")
         how = (f"from the shell, %lasterror% {lasterror}" if case.shell else
+               f"from U-Boot's bootefi, status {lasterror}, silent {HOLD} s at the prompt"
+               if case.firmware else
                f"as a boot application, silent {HOLD} s at the prompt, on after a key")
+        if case.mode != (80, 25):
+            how += ", in mode %d %d" % case.mode
         return (f"{case.name}: {how}, {location}, rows as the Linux build's; "
                 f"boot to report {elapsed:.1f} s")
     finally:

@@ -80,10 +80,15 @@ def sysfs_tree(bus_list, root):
 
 def run_linux(program, bus_list, database, width, work):
     """The Linux build's report for the same bus, with `database` (a path, or None for none) as
-    pci.dbn in its current directory, on a terminal `width` columns wide: (output, status)."""
+    pci.dbn in its current directory, on a terminal `width` columns wide: (output, status). A
+    bus_list of None is a machine without PCI: neither sysfs's bus nor /proc/bus/pci there."""
     root = os.path.join(work, "sysfs")
     os.makedirs(root)
-    sysfs_tree(bus_list, root)
+    if bus_list is None:
+        mounts = 'mount -t tmpfs none /sys/bus/pci && mount -t tmpfs none /proc/bus && exec "$2"'
+    else:
+        sysfs_tree(bus_list, root)
+        mounts = 'mount --bind "$1" /sys/bus/pci/devices && exec "$2"'
     cwd = os.path.join(work, "linux")
     os.makedirs(cwd)
     if database is not None:
@@ -94,8 +99,7 @@ def run_linux(program, bus_list, database, width, work):
     attrs[1] &= ~termios.OPOST  # the bytes as written: no CR added before LF
     termios.tcsetattr(slave, termios.TCSANOW, attrs)
     proc = subprocess.Popen(
-        ["unshare", "--mount", "sh", "-c",
-         'mount --bind "$1" /sys/bus/pci/devices && exec "$2"', "sh", root, program],
+        ["unshare", "--mount", "sh", "-c", mounts, "sh", root, program],
         cwd=cwd, stdout=slave, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     os.close(slave)
     out = b""

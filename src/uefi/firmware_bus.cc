@@ -3,11 +3,9 @@
 namespace tovrime::uefi {
 namespace {
 
-// The handles of every instance of a protocol; the buffer is the firmware's, from its pool.
-struct HandleList {
-  EFI_HANDLE* handles = nullptr;
-  UINTN count = 0;
-};
+using PciIo = EFI_PCI_IO_PROTOCOL;
+
+}  // namespace
 
 HandleList handlesWith(const Firmware& fw, EFI_GUID guid) {
   HandleList list;
@@ -17,10 +15,6 @@ HandleList handlesWith(const Firmware& fw, EFI_GUID guid) {
   }
   return list;
 }
-
-using PciIo = EFI_PCI_IO_PROTOCOL;
-
-}  // namespace
 
 void connectPciRootBridges(const Firmware& fw) {
   const HandleList bridges = handlesWith(fw, EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID);

@@ -12,6 +12,13 @@
 
 namespace tovrime::uefi {
 
+// The handles of every instance of a protocol; the buffer is the firmware's, from its pool.
+struct HandleList {
+  EFI_HANDLE* handles = nullptr;
+  UINTN count = 0;
+};
+HandleList handlesWith(const Firmware& fw, EFI_GUID guid);
+
 // Firmware that boots fast may not have connected every PCI root bridge's controllers, so that
 // no PCI I/O handle exists yet; this connects them, recursively.
 void connectPciRootBridges(const Firmware& fw);

@@ -1,13 +1,15 @@
 // tovrime.efi: which network adapter is in this machine? In the UEFI Shell or as a boot
-// application, from the firmware's PCI I/O protocols.
+// application, from the firmware's PCI protocols or configuration space.
+#include <optional>
+
 #include "core/console.h"
 #include "core/main_sequence.h"
 #include "core/pci_bios_service.h"
 #include "core/probe.h"
 #include "uefi/conout_screen.h"
 #include "uefi/efi.h"
-#include "uefi/firmware_bus.h"
 #include "uefi/firmware_database.h"
+#include "uefi/firmware_pci.h"
 #include "uefi/inside_database.h"
 #include "uefi/pool_scan_memory.h"
 #include "uefi/reader_wait.h"
@@ -26,20 +28,27 @@ EFI_SHELL_PROTOCOL* startingShell(const Firmware& fw) {
   return locateProtocol<EFI_SHELL_PROTOCOL>(fw, EFI_SHELL_PROTOCOL_GUID);
 }
 
-void writeLine(const Firmware& fw, const CHAR16* text) {
-  fw.system->ConOut->OutputString(fw.system->ConOut, const_cast<CHAR16*>(text));
+void writeLine(SIMPLE_TEXT_OUTPUT_INTERFACE* out, const char16_t* text) {
+  out->OutputString(out, const_cast<CHAR16*>(reinterpret_cast<const CHAR16*>(text)));
 }
 
 EFI_STATUS report(const Firmware& fw, EFI_SHELL_PROTOCOL* shell) {
-  connectPciRootBridges(fw);
-  FirmwareBus bus(fw);
-  if (!bus.ok()) {
-    writeLine(fw, reinterpret_cast<const CHAR16*>(u"tovrime: out of memory\r\n"));
+  FirmwarePci pci(fw);
+  if (!pci.ok()) {
+    writeLine(fw.system->ConOut, u"tovrime: out of memory\r\n");
     return static_cast<EFI_STATUS>(ExitStatus::kOutOfMemory);
   }
+  // Without any way to configuration space, vector 1Ah stays empty, as on a machine without PCI
+  // BIOS; the firmware's standard error says why.
   InterruptVectorTable vectors;
-  PciBiosService bios(bus);
-  vectors.install(kPciBiosInterrupt, bios);
+  std::optional<PciBiosService> bios;
+  if (PciBus* bus = pci.bus()) {
+    vectors.install(kPciBiosInterrupt, bios.emplace(*bus));
+  } else {
+    writeLine(fw.system->StdErr,
+              u"tovrime: no PCI: no PCI I/O or PCI root bridge I/O protocol, no ECAM in the "
+              u"device tree or ACPI MCFG table, no configuration mechanism #1\r\n");
+  }
   Probe probe(vectors);
   ConOutScreen screen(fw);
   ShellBreak breakFlag(fw, shell);
