@@ -15,8 +15,8 @@ struct RunSeams {
   Console& console;
   Database& database;
   ScanMemory& scanMemory;
-  const BreakFlag& breakFlag;  // lets a long database scan stop early
-  CandidateFinder findCandidate = findEntryCandidateScalar;
+  const BreakFlag& breakFlag;                              // lets a long database scan stop early
+  CandidateFinder findCandidate = fastestBuiltInFinder();  // Linux's may be faster still
 };
 
 // One straight pass; every message that ends the run has been printed when it returns. A
