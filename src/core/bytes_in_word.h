@@ -10,22 +10,23 @@ namespace tovrime {
 
 // Four bytes on a 386, whose compiler has no 64-bit count of trailing zeros of its own.
 using Word = std::uintptr_t;
+// Each helper is always inlined: -Os would otherwise make some of them calls, one a word.
 inline constexpr Word kOnes = static_cast<Word>(0x0101010101010101ULL);
 inline constexpr Word kHighs = static_cast<Word>(0x8080808080808080ULL);
 
 // The byte c in every byte of a word.
-constexpr Word everyByte(char c) {
+[[gnu::always_inline]] constexpr Word everyByte(char c) {
   return kOnes * static_cast<unsigned char>(c);
 }
 
 // High bit set in each byte of x that is zero; exact up to the first zero byte, so that the
 // lowest bit set marks the first zero byte, and an OR of several marks the first of them all.
-constexpr Word zeroBytes(Word x) {
+[[gnu::always_inline]] constexpr Word zeroBytes(Word x) {
   return (x - kOnes) & ~x & kHighs;
 }
 
 // The word at p, its first byte in memory the lowest.
-inline Word loadWord(const char* p) {
+[[gnu::always_inline]] inline Word loadWord(const char* p) {
   Word w = 0;
   // The builtin even where -ffreestanding turns memcpy into a call: one load, not a call a word.
   __builtin_memcpy(&w, p, sizeof w);
@@ -40,7 +41,7 @@ inline Word loadWord(const char* p) {
 }
 
 // The offset of the byte that the lowest high bit of a non-zero mark stands for.
-inline std::size_t firstMarked(Word marks) {
+[[gnu::always_inline]] inline std::size_t firstMarked(Word marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 

@@ -4,48 +4,43 @@
 namespace tovrime {
 namespace {
 
-struct WordProbe {
-  Word vendorDigit;
-  Word deviceDigit;
-};
+// The first test: Ctrl-Z in the word at p, or the vendor digit in the word five bytes on. In a
+// real database a word passes it three times in four to nine in ten, whichever the digit.
+[[gnu::always_inline]] inline Word screenAt(const char* p, Word vendorDigit) {
+  return zeroBytes(loadWord(p) ^ everyByte(kCtrlZ)) | zeroBytes(loadWord(p + 5) ^ vendorDigit);
+}
 
-// Marks at the positions of the word at p where a candidate may be. XOR makes each byte an entry
-// needs zero and OR joins the bytes of one entry, so that an entry is a zero byte of a word:
-// (v|at5) & (d|at5|at9), or at5 | (v & (d|at9)). AND keeps the zero bytes of both kinds and makes
-// a few of its own (one in about 1400 bytes of a real database), which the caller sifts out:
-// one test fewer a word.
-[[gnu::always_inline]] inline Word marksAt(const char* p, const WordProbe& k) {
+// The whole test, for a word the first did not pass. XOR makes each byte an entry needs zero and
+// OR joins the bytes of one entry, so that an entry is a zero byte of a word; the first mark is
+// the first candidate.
+Word marksAt(const char* p, Word vendorDigit, Word deviceDigit) {
   const Word here = loadWord(p);
-  const Word deviceAt9 = loadWord(p + 9) ^ k.deviceDigit;
-  const Word entries = (loadWord(p + 5) ^ k.vendorDigit) |
-                       ((here ^ everyByte('v')) & ((here ^ everyByte('d')) | deviceAt9));
-  return zeroBytes(entries) | zeroBytes(here ^ everyByte(kCtrlZ));
+  const Word vendorAt5 = loadWord(p + 5) ^ vendorDigit;
+  const Word vendorEntry = (here ^ everyByte('v')) | vendorAt5;
+  const Word deviceEntry = (here ^ everyByte('d')) | vendorAt5 | (loadWord(p + 9) ^ deviceDigit);
+  return zeroBytes(vendorEntry) | zeroBytes(deviceEntry) | zeroBytes(here ^ everyByte(kCtrlZ));
 }
 
 }  // namespace
 
-// Two words a step. The first mark is never past the first candidate, since the marks are exact
-// up to their first zero byte: a mark that is no candidate only moves the search on by a byte.
+// Two words a step, in two tests: the cheap one for both, the whole one only where it found
+// something.
 std::size_t findEntryCandidateWords(const char* data, std::size_t from, std::size_t to,
                                     CandidateKeys keys) {
-  const WordProbe probe{everyByte(keys.vendorDigit), everyByte(keys.deviceDigit)};
+  const Word vendorDigit = everyByte(keys.vendorDigit);
+  const Word deviceDigit = everyByte(keys.deviceDigit);
   const char* const end = data + to;
-  const char* p = data + from;
-  while (p < end) {
-    const Word low = marksAt(p, probe);
-    const Word high = marksAt(p + sizeof(Word), probe);
-    if ((low | high) == 0) {
-      p += 2 * sizeof(Word);
+  for (const char* p = data + from; p < end; p += 2 * sizeof(Word)) {
+    if ((screenAt(p, vendorDigit) | screenAt(p + sizeof(Word), vendorDigit)) == 0) {
       continue;
     }
-    p += low != 0 ? firstMarked(low) : sizeof(Word) + firstMarked(high);
-    if (p >= end) {
-      break;
+    for (const char* word = p; word < p + 2 * sizeof(Word); word += sizeof(Word)) {
+      const Word marks = marksAt(word, vendorDigit, deviceDigit);
+      if (marks != 0) {
+        const char* at = word + firstMarked(marks);
+        return static_cast<std::size_t>((at < end ? at : end) - data);
+      }
     }
-    if (isEntryCandidate(p, keys)) {
-      return static_cast<std::size_t>(p - data);
-    }
-    ++p;
   }
   return to;
 }
