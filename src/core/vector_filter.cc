@@ -16,19 +16,18 @@ namespace {
 using Bytes = signed char __attribute__((vector_size(16)));
 using Halves = std::uint64_t __attribute__((vector_size(16)));
 
-// A load from any address. NEON's byte-lane load needs no alignment even where the firmware
-// checks it; under -mstrict-align GCC would build the vector a byte at a time, intrinsic or not.
+// A load from any address. Firmware may run with the MMU off, where an unaligned load faults, and
+// under -mstrict-align GCC would build the vector a byte at a time, intrinsic or not: there,
+// NEON's byte-lane load, which needs no alignment. A hosted program's user space allows any.
 [[gnu::always_inline]] inline Bytes load(const char* p) {
-#if defined(__ARM_NEON)
   Bytes b;
+#if defined(__ARM_NEON) && __STDC_HOSTED__ == 0
   __asm__("ld1 {%0.16b}, [%1]" : "=w"(b) : "r"(p), "m"(*reinterpret_cast<const char(*)[16]>(p)));
-  return b;
 #else
-  Bytes b;
   // The builtin even where -ffreestanding turns memcpy into a call: one unaligned load.
   __builtin_memcpy(&b, p, sizeof b);
-  return b;
 #endif
+  return b;
 }
 
 Bytes everyLane(char c) {
@@ -76,17 +75,29 @@ bool anyLane(Bytes marks) {
 
 }  // namespace
 
-// 32 positions a step, tested once: candidates are rare, so the step's one branch is nearly
-// always not taken. The overread lets the loads at +16, +5 and +9 run past `to`.
+// 64 positions a step, tested once: candidates are rare, so the step's one branch is nearly
+// always not taken, and an emulator's cost a step counts for little. The overread lets the loads
+// at +48, +5 and +9 run past `to`.
 std::size_t findEntryCandidateVectors(const char* data, std::size_t from, std::size_t to,
                                       CandidateKeys keys) {
   const Probe probe{everyLane(kCtrlZ), everyLane('v'), everyLane('d'), everyLane(keys.vendorDigit),
                     everyLane(keys.deviceDigit)};
-  for (std::size_t i = from; i < to; i += 32) {
-    const Bytes low = candidates(data + i, probe);
-    const Bytes high = candidates(data + i + 16, probe);
-    if (anyLane(low | high)) {
-      const std::size_t at = anyLane(low) ? i + firstLane(low) : i + 16 + firstLane(high);
+  constexpr std::size_t kLanes = sizeof(Bytes);
+  for (std::size_t i = from; i < to; i += 4 * kLanes) {
+    const char* p = data + i;
+    const Bytes a = candidates(p, probe);
+    const Bytes b = candidates(p + kLanes, probe);
+    const Bytes c = candidates(p + 2 * kLanes, probe);
+    const Bytes d = candidates(p + 3 * kLanes, probe);
+    if (anyLane((a | b) | (c | d))) {
+      std::size_t at = i;
+      for (const Bytes& marks : {a, b, c, d}) {
+        if (anyLane(marks)) {
+          at += firstLane(marks);
+          break;
+        }
+        at += kLanes;
+      }
       return at < to ? at : to;
     }
   }
