@@ -42,5 +42,12 @@ TEST(EfiErrorTest, NumbersOfFailedFileCalls) {
   }
 }
 
+// Not Found as 64-bit and as IA-32 firmware return it: the error bit is the width's top bit.
+TEST(EfiErrorTest, ErrorBitOfEitherWidth) {
+  EXPECT_EQ(statusCode(std::uint64_t{0x800000000000000E}), 14U);
+  EXPECT_EQ(statusCode(std::uint32_t{0x8000000E}), 14U);
+  EXPECT_EQ(statusCode(std::uint32_t{0x0000000E}), 14U);
+}
+
 }  // namespace
 }  // namespace tovrime::uefi

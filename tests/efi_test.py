@@ -5,11 +5,14 @@ QEMU itself lists (QMP query-pci) is laid out as a sysfs tree and the Linux tovr
 private mount namespace. The firmware's console is the serial port; the ANSI sequences it adds are
 stripped.
 
-- As a boot application (\\EFI\\BOOT\\BOOTX64.EFI, BOOTAA64.EFI, pci.dbn beside it): the report is
-  what the program writes between the firmware's "BdsDxe: starting" line and its next one.
+- As a boot application (\\EFI\\BOOT\\BOOTX64.EFI, BOOTIA32.EFI, BOOTAA64.EFI, with pci.dbn
+  beside it, a marked one, or none): the report is what the program writes after the firmware's
+  "BdsDxe: starting" line, up to its prompt row "Press any key to continue.". It then waits: the
+  console stays silent for HOLD seconds, and after one key the firmware moves on ("BdsDxe: ").
 - From the UEFI Shell (OVMF has one; the image then holds no boot file): fs0:, cd, the program and
-  echo %lasterror% typed over the serial console, with pci.dbn in the current directory, only
-  beside the .efi, or nowhere.
+  echo %lasterror% typed over the serial console, with pci.dbn in the current directory (a marked
+  one), only beside the .efi (a marked one), or nowhere: then the names come from the copy inside
+  the image. There is no prompt row and no wait, and `> out.txt` takes the report into the file.
 
 Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--jobs N]
 Needs root (unshare --mount), mtools, qemu-system-x86, qemu-system-arm, ovmf, qemu-efi-aarch64."""
@@ -23,18 +26,32 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 from qemu_guest import Failure, Qmp, run_linux, run_matrix
 
 WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s under TCG
+# Seconds the console must stay silent at the prompt row: without the wait the firmware's boot
+# manager writes within half a second of the report's last row.
+HOLD = 3
+PROMPT = "Press any key to continue."
 WIDTH = 80  # the serial console's mode: 80 columns
 
 FIRMWARE = {
     "x64": ("qemu-system-x86_64", "/usr/share/OVMF/OVMF_CODE_4M.fd",
-            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI"),
+            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI", []),
+    # Debian's only IA-32 build is the Secure Boot one: SMM, and its flash locked to it.
+    "ia32": ("qemu-system-i386", "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd",
+             "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI",
+             ["-global", "driver=cfi.pflash01,property=secure,value=on"]),
     "aa64": ("qemu-system-aarch64", "/usr/share/AAVMF/AAVMF_CODE.fd",
-             "/usr/share/AAVMF/AAVMF_VARS.fd", "BOOTAA64.EFI"),
+             "/usr/share/AAVMF/AAVMF_VARS.fd", "BOOTAA64.EFI", []),
+}
+
+# Databases whose names only they have, so that the report shows which one was read.
+MARKED = {
+    "cwd": b"v 8086 the one in the current directory\r\nd 8086100e read from FS0:\\work\r\n",
+    "beside": b"v 8086 the one beside the image\r\nd 8086100e read from beside the .efi\r\n",
 }
 
 
@@ -45,10 +62,13 @@ class Case:
     arch: str = "x64"
     machine: str = "pc"
     # "" a boot application; from the shell, where pci.dbn is: cwd (a marked one there, the real
-    # one beside the .efi), beside (only beside the .efi), missing, large (cwd, then Ctrl+C)
+    # one beside the .efi), beside (a marked one, only beside the .efi), missing, large (cwd, then
+    # Ctrl+C), redirect (the real one beside the .efi, the report taken into a file by `>`)
     shell: str = ""
+    # A boot application's pci.dbn beside it: the real one, a marked one, or none
+    beside: str = "real"
     lasterror: str = "0x0"
-    extra: list = field(default_factory=list)
+    emulator: str = ""  # another than the firmware's own: a 64-bit processor for 32-bit firmware
 
 
 def nic(model, *options):
@@ -71,10 +91,21 @@ CASES = [
     Case("q35-e1000e", ["-device", "pcie-root-port,id=rp1,chassis=1,addr=6",
                         *nic("e1000e", "bus=rp1")], machine="q35"),
     Case("no-nic", []),
+    Case("dbn-inside", nic("e1000"), beside="none"),
+    Case("dbn-beside-wins", nic("e1000"), beside="marked"),
     Case("shell-dbn-in-cwd", nic("e1000"), shell="cwd"),
     Case("shell-dbn-beside-efi", nic("e1000"), shell="beside"),
-    Case("shell-dbn-missing", nic("e1000"), shell="missing", lasterror="0x2"),
+    Case("shell-dbn-missing", nic("e1000"), shell="missing"),
     Case("shell-ctrl-c", nic("e1000"), shell="large", lasterror="0x82"),
+    Case("shell-redirect", nic("e1000"), shell="redirect"),
+    Case("ia32-e1000", nic("e1000"), arch="ia32", machine="q35,smm=on"),
+    Case("ia32-on-x64-e1000", nic("e1000"), arch="ia32", machine="q35,smm=on",
+         emulator="qemu-system-x86_64"),
+    Case("ia32-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                *nic("rtl8139", "bus=br1", "addr=2")],
+         arch="ia32", machine="q35,smm=on"),
+    Case("ia32-shell-dbn-missing", nic("e1000"), arch="ia32", machine="q35,smm=on",
+         shell="missing"),
     Case("aa64-e1000", nic("e1000"), arch="aa64", machine="virt"),
     Case("aa64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
                                 *nic("e1000", "bus=br1", "addr=2")], arch="aa64", machine="virt"),
@@ -117,6 +148,16 @@ class Serial:
                     raise Failure("qemu closed the serial console: " + text[-400:])
                 self.raw += chunk
 
+    def expect_silence(self, seconds):
+        """Not one byte for `seconds`."""
+        deadline = time.monotonic() + seconds
+        while (left := deadline - time.monotonic()) > 0:
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                self.raw += chunk
+                raise Failure(f"the console went on within {seconds} s: {plain(chunk)!r}")
+
     def type(self, line):
         # A character at a time: the emulated UART's FIFO holds 16, the firmware polls it.
         for byte in line.encode():
@@ -143,40 +184,64 @@ def fat_image(path, files):
         subprocess.run(["mcopy", "-i", path, source, "::/" + name], check=True)
 
 
-def cwd_database(case, args, work):
-    """pci.dbn for the shell's current directory: for "cwd" one whose names only it has, so that
-    the report shows which database was read; for "large" the real one after 320 MiB of lines that
-    match nothing, a scan long enough to break: 96 MiB took 1.2 s under TCG, this about 4 s."""
-    path = os.path.join(work, "pci.dbn")
+def marked_database(where, work):
+    path = os.path.join(work, f"{where}.dbn")
     with open(path, "wb") as f:
-        if case.shell == "cwd":
-            f.write(b"v 8086 the one in the current directory\r\n"
-                    b"d 8086100e read from FS0:\\work\r\n")
-        else:
-            filler = b"d ffffffff a line that names no function of this machine\r\n"
-            block = (filler * ((1 << 20) // len(filler) + 1))[: 1 << 20]
-            for _ in range(320):
-                f.write(block)
-            with open(args.dbn, "rb") as real:
-                f.write(real.read())
+        f.write(MARKED[where])
     return path
 
 
+def large_database(args, work):
+    """The real pci.dbn after 320 MiB of lines that match nothing, a scan long enough to break:
+    96 MiB took 1.2 s under TCG, this about 4 s."""
+    path = os.path.join(work, "large.dbn")
+    with open(path, "wb") as f:
+        filler = b"d ffffffff a line that names no function of this machine\r\n"
+        block = (filler * ((1 << 20) // len(filler) + 1))[: 1 << 20]
+        for _ in range(320):
+            f.write(block)
+        with open(args.dbn, "rb") as real:
+            f.write(real.read())
+    return path
+
+
+def databases(case, args, work):
+    """The files of the FAT image besides the program, and the database the report is read from
+    (the image's own copy is args.dbn's bytes)."""
+    if not case.shell:
+        directory = "EFI/BOOT"
+        if case.beside == "none":
+            return {}, args.dbn
+        if case.beside == "marked":
+            path = marked_database("beside", work)
+            return {f"{directory}/pci.dbn": path}, path
+        return {f"{directory}/pci.dbn": args.dbn}, args.dbn
+    if case.shell == "cwd":
+        path = marked_database("cwd", work)
+        return {"work/pci.dbn": path, "tovrime/pci.dbn": args.dbn}, path
+    if case.shell == "large":
+        return {"work/pci.dbn": large_database(args, work)}, args.dbn
+    if case.shell == "beside":
+        path = marked_database("beside", work)
+        return {"tovrime/pci.dbn": path}, path
+    if case.shell == "redirect":
+        return {"tovrime/pci.dbn": args.dbn}, args.dbn
+    return {}, args.dbn  # missing: the copy inside
+
+
 def boot(case, args, work):
-    emulator, code, vars_template, boot_name = FIRMWARE[case.arch]
+    emulator, code, vars_template, boot_name, options = FIRMWARE[case.arch]
+    emulator = case.emulator or emulator
     program = os.path.join(args.efi, f"tovrime-{case.arch}.efi")
+    files, database = databases(case, args, work)
     if case.shell:
         # \work, the shell's current directory, exists in every case; pci.dbn may be in it.
         note = os.path.join(work, "readme.txt")
         with open(note, "w") as f:
             f.write("the shell's current directory for the test\n")
-        files = {f"tovrime/tovrime-{case.arch}.efi": program, "work/readme.txt": note}
-        if case.shell in ("cwd", "large"):
-            files["work/pci.dbn"] = cwd_database(case, args, work)
-        if case.shell in ("cwd", "beside"):
-            files["tovrime/pci.dbn"] = args.dbn
+        files.update({f"tovrime/tovrime-{case.arch}.efi": program, "work/readme.txt": note})
     else:
-        files = {f"EFI/BOOT/{boot_name}": program, "EFI/BOOT/pci.dbn": args.dbn}
+        files[f"EFI/BOOT/{boot_name}"] = program
     image = os.path.join(work, "fat.img")
     fat_image(image, files)
     variables = os.path.join(work, "vars.fd")
@@ -187,7 +252,7 @@ def boot(case, args, work):
                "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
                "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
                "-drive", f"if=none,id=disk,format=raw,file={image}",
-               "-qmp", f"unix:{qmp_path},server=on,wait=off", *case.devices]
+               "-qmp", f"unix:{qmp_path},server=on,wait=off", *options, *case.devices]
     if case.arch == "aa64":
         command += ["-cpu", "cortex-a57", "-device", "virtio-blk-device,drive=disk"]
     else:
@@ -206,7 +271,8 @@ def boot(case, args, work):
             serial.wait_for("FS0:\\> ")
             serial.type("cd work\r")
             serial.wait_for("FS0:\\work\\> ")
-            serial.type(f"\\tovrime\\tovrime-{case.arch}.efi\r")
+            redirect = " > out.txt" if case.shell == "redirect" else ""
+            serial.type(f"\\tovrime\\tovrime-{case.arch}.efi{redirect}\r")
             serial.wait_for("\n")  # the command line's own echo
             if case.shell == "large":
                 # Ctrl+C once the location row is out, while the scan reads.
@@ -222,8 +288,11 @@ def boot(case, args, work):
         else:
             serial.wait_for("BdsDxe: starting Boot")
             serial.wait_for("\n")
-            report = serial.wait_for("BdsDxe: ")
+            report = serial.wait_for(PROMPT)
             elapsed = time.monotonic() - started
+            serial.expect_silence(HOLD)
+            serial.type(" ")
+            serial.wait_for("BdsDxe: ")  # the firmware's next boot option
         qmp = Qmp(qmp_path, time.monotonic() + WAIT)
         bus = qmp.command("query-pci")
         qmp.command("quit")
@@ -233,19 +302,33 @@ def boot(case, args, work):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-    return report, lasterror, bus, elapsed
+    if case.shell == "redirect":
+        # What the shell wrote into the file, and the console that stayed empty.
+        report = (report, file_text(image, "::/work/out.txt"))
+    return report, lasterror, bus, elapsed, database
+
+
+def file_text(image, name):
+    """A file the shell wrote: UCS-2 with a byte-order mark."""
+    data = subprocess.run(["mtype", "-i", image, name], check=True, capture_output=True).stdout
+    if not data.startswith(b"\xff\xfe"):
+        raise Failure(f"{name} is no UCS-2 text: {data[:40]!r}")
+    return data[2:].decode("utf-16-le").replace("\r", "")
 
 
 def check(case, args):
     work = tempfile.mkdtemp(prefix=f"tovrime-efi-{case.name}-")
     try:
-        report, lasterror, bus, elapsed = boot(case, args, work)
-        database = {"missing": None, "cwd": os.path.join(work, "pci.dbn")}.get(case.shell, args.dbn)
+        report, lasterror, bus, elapsed, database = boot(case, args, work)
         linux, _ = run_linux(args.linux, bus, database, WIDTH, work)
         if case.shell == "large":
             # Nothing after the location report: its five rows and the line end of the last.
             linux = "\n".join(linux.split("\n")[:5]) + "\n"
         problems = []
+        if case.shell == "redirect":
+            console, report = report
+            if console:
+                problems.append(f"the console shows {console!r}, not nothing, with > out.txt")
         got = report.split("\n")
         want = linux.split("\n")
         if got != want:
@@ -256,7 +339,8 @@ def check(case, args):
         if problems:
             raise Failure("; ".join(problems))
         location = next((row.strip() for row in got if row.startswith("Bus:")), "no location row")
-        how = f"from the shell, %lasterror% {lasterror}" if case.shell else "as a boot application"
+        how = (f"from the shell, %lasterror% {lasterror}" if case.shell else
+               f"as a boot application, silent {HOLD} s at the prompt, on after a key")
         return (f"{case.name}: {how}, {location}, rows as the Linux build's; "
                 f"boot to report {elapsed:.1f} s")
     finally:

@@ -30,24 +30,33 @@ expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
 case $(dpkg --print-architecture) in
-  amd64) efi_image='tovrime-x64.efi' ;;
-  arm64) efi_image='tovrime-aa64.efi' ;;
-  *) efi_image= ;;
+  amd64) efi_images=(tovrime-x64.efi tovrime-ia32.efi) ;;
+  arm64) efi_images=(tovrime-aa64.efi) ;;
+  *) efi_images=() ;;
 esac
-if [ -n "$efi_image" ]; then
-  expect tovrime-efi "/usr/lib/tovrime/efi/$efi_image" /usr/lib/tovrime/efi/pci.dbn \
+if [ ${#efi_images[@]} -gt 0 ]; then
+  expect tovrime-efi "${efi_images[@]/#//usr/lib/tovrime/efi/}" /usr/lib/tovrime/efi/pci.dbn \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
   efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
-  # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
   if [ -n "$efi" ]; then
-    image=$(mktemp)
-    dpkg-deb --fsys-tarfile "$efi" | tar -xO "./usr/lib/tovrime/efi/$efi_image" >"$image"
-    pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
-    if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
-      echo "tovrime-efi: $efi_image is no PE image" >&2
-      status=1
-    fi
-    rm -f "$image"
+    for efi_image in "${efi_images[@]}"; do
+      # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
+      image=$(mktemp)
+      dpkg-deb --fsys-tarfile "$efi" | tar -xO "./usr/lib/tovrime/efi/$efi_image" >"$image"
+      pe=$(od -An -tu4 -j60 -N4 "$image" | tr -d ' ')
+      if [ "$(head -c 2 "$image")" != MZ ] || [ "$(od -An -c -j "$pe" -N4 "$image" | tr -d ' ')" != 'PE\0\0' ]; then
+        echo "tovrime-efi: $efi_image is no PE image" >&2
+        status=1
+      fi
+      # The pci.dbn installed beside it is, byte for byte, the one it carries.
+      dpkg-deb --fsys-tarfile "$efi" | tar -xO ./usr/lib/tovrime/efi/pci.dbn >"$image.dbn"
+      if ! python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read() not in open(sys.argv[2], "rb").read())' \
+          "$image.dbn" "$image"; then
+        echo "tovrime-efi: $efi_image does not carry the pci.dbn beside it" >&2
+        status=1
+      fi
+      rm -f "$image" "$image.dbn"
+    done
     # gnu-efi's start-up code is linked into the image.
     [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
       { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }

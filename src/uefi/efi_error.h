@@ -6,8 +6,12 @@
 
 namespace tovrime::uefi {
 
-// The error statuses have the top bit of the native word set; only the code below it counts.
-inline constexpr std::uint64_t kErrorBit = std::uint64_t{1} << 63;
+// An EFI status without its error bit, which is the top bit of the firmware's UINTN: bit 63 on
+// x64 and AArch64, bit 31 on IA-32.
+template <typename Status>
+constexpr std::uint64_t statusCode(Status status) {
+  return status & ~(Status{1} << (sizeof(Status) * 8 - 1));
+}
 
 // The status code (without the error bit) of the EFI errors a file open or read can give.
 namespace efi {

@@ -48,8 +48,7 @@ class PathText {
 };
 
 DatabaseResult failed(EFI_STATUS status) {
-  return DatabaseResult{.failed = true,
-                        .systemError = systemErrorForEfiStatus(status & ~kErrorBit)};
+  return DatabaseResult{.failed = true, .systemError = systemErrorForEfiStatus(statusCode(status))};
 }
 
 bool notFound(EFI_STATUS status) {
@@ -83,7 +82,7 @@ EFI_STATUS FirmwareDatabase::openBesideImage() {
   auto* volume =
       protocolOn<EFI_FILE_IO_INTERFACE>(fw_, loaded->DeviceHandle, SIMPLE_FILE_SYSTEM_PROTOCOL);
   if (volume == nullptr) {
-    return EFI_NOT_FOUND;  // loaded from no file system (the network, a firmware volume)
+    return EFI_NOT_FOUND;  // loaded from no file system the firmware reads (network, ext4)
   }
   // The image's file path: its file-path nodes, in order, each a piece of the path.
   PathText path;
@@ -134,10 +133,17 @@ DatabaseResult FirmwareDatabase::open() {
     }
   }
   const EFI_STATUS status = openBesideImage();
+  if (notFound(status) && carriesInside_) {
+    readingInside_ = true;
+    return inside_.open();
+  }
   return EFI_ERROR(status) ? failed(status) : DatabaseResult{};
 }
 
 DatabaseResult FirmwareDatabase::read(std::span<char> into) {
+  if (readingInside_) {
+    return inside_.read(into);
+  }
   UINTN size = into.size();
   const EFI_STATUS status = shellFile_ != nullptr ? shell_->ReadFile(shellFile_, &size, into.data())
                                                   : file_->Read(file_, &size, into.data());
@@ -148,6 +154,7 @@ DatabaseResult FirmwareDatabase::read(std::span<char> into) {
 }
 
 void FirmwareDatabase::close() {
+  readingInside_ = false;
   if (shellFile_ != nullptr) {
     shell_->CloseFile(shellFile_);
     shellFile_ = nullptr;

@@ -8,7 +8,9 @@
 #include "uefi/efi.h"
 #include "uefi/firmware_bus.h"
 #include "uefi/firmware_database.h"
+#include "uefi/inside_database.h"
 #include "uefi/pool_scan_memory.h"
+#include "uefi/reader_wait.h"
 #include "uefi/shell_break.h"
 
 namespace {
@@ -28,13 +30,7 @@ void writeLine(const Firmware& fw, const CHAR16* text) {
   fw.system->ConOut->OutputString(fw.system->ConOut, const_cast<CHAR16*>(text));
 }
 
-}  // namespace
-
-// gnu-efi's start-up code calls this with the platform's own C convention, after applying the
-// image's relocations.
-extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
-  const Firmware fw{.image = image, .system = system};
-  EFI_SHELL_PROTOCOL* shell = startingShell(fw);
+EFI_STATUS report(const Firmware& fw, EFI_SHELL_PROTOCOL* shell) {
   connectPciRootBridges(fw);
   FirmwareBus bus(fw);
   if (!bus.ok()) {
@@ -48,7 +44,7 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   ConOutScreen screen(fw);
   ShellBreak breakFlag(fw, shell);
   Console console(screen, breakFlag, conOutWidth(fw));
-  FirmwareDatabase database(fw, shell);
+  FirmwareDatabase database(fw, shell, insideDatabase());
   PoolScanMemory memory(fw);
   const ExitStatus status = runReport(RunSeams{.probe = probe,
                                                .console = console,
@@ -58,4 +54,22 @@ extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   // The shell's prompt, or the firmware's next message, on a row of its own.
   console.closeRow();
   return static_cast<EFI_STATUS>(status);
+}
+
+}  // namespace
+
+// gnu-efi's start-up code calls this with the platform's own C convention, after applying the
+// image's relocations.
+extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
+  const Firmware fw{.image = image, .system = system};
+  EFI_SHELL_PROTOCOL* shell = startingShell(fw);
+  if (shell == nullptr) {
+    stopWatchdog(fw);
+  }
+  const EFI_STATUS status = report(fw, shell);
+  // The shell keeps its screen, and its `>` takes the report into a file: no wait there.
+  if (shell == nullptr) {
+    waitForReader(fw);
+  }
+  return status;
 }
