@@ -163,7 +163,9 @@ def main():
                   f"reader's {statistics.median(reader) / 1e6:.1f} M; ratio {statistics.median(ratios):.2f} "
                   f"(pairs {min(ratios):.2f}-{max(ratios):.2f}), {extra:.2f} more a byte")
         if problems:
-            print("dos benchmark: wrong result: " + "; ".join(problems), file=sys.stderr)
+            shown = "\n".join("  |" + r.decode("cp437").rstrip() for r in screen.rows)
+            print("dos benchmark: wrong result: " + "; ".join(problems) + "\n  screen:\n" + shown,
+                  file=sys.stderr)
             return 1
         return 0
     finally:
