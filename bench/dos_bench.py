@@ -23,21 +23,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from dos_test import config_sys, crlf, mcopy, read_screen, Case  # noqa: E402
-from qemu_guest import Failure, Qmp, run_linux  # noqa: E402
+from qemu_guest import Failure, Qmp, repeated_database, run_linux  # noqa: E402
 
 TIMEOUT = 1800  # seconds for the whole boot; a 40 MiB scan takes a few seconds under -icount
-
-
-def database(dbn, mib, path):
-    """The real database over and over to `mib` MiB, then once more: the adapter's lines last."""
-    real = open(dbn, "rb").read()
-    with open(path, "wb") as f:
-        written = 0
-        while written < (mib << 20):
-            f.write(real)
-            written += len(real)
-        f.write(real)
-    return os.path.getsize(path)
 
 
 def disk_image(path, files):
@@ -77,7 +65,7 @@ def run(args, work):
         mcopy(image, path, name)
     mcopy(image, os.path.join(args.helpers, "REPORT.COM"), "REPORT.COM")
     big = os.path.join(work, "PCI.DBN")
-    size = database(args.dbn, args.mib, big)
+    size = repeated_database(args.dbn, args.mib, big)
     files = [(big, "PCI.DBN"), (os.path.join(args.helpers, "READER.COM"), "READER.COM"),
              (os.path.join(args.helpers, "TSC.COM"), "TSC.COM")]
     files += [(path, f"T{n}.EXE") for n, (_, path) in enumerate(programs)]

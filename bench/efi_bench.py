@@ -24,27 +24,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from efi_test import FIRMWARE, Serial, fat_image, nic  # noqa: E402
-from qemu_guest import Failure, Qmp, run_linux  # noqa: E402
+from qemu_guest import Failure, Qmp, repeated_database, run_linux  # noqa: E402
 
 RUN_WAIT = 600  # seconds for one run; 256 MiB take a few seconds under TCG
-
-
-def database(dbn, mib, path):
-    """The real database over and over to `mib` MiB, then once more: the adapter's lines last."""
-    real = open(dbn, "rb").read()
-    with open(path, "wb") as f:
-        written = 0
-        while written < (mib << 20):
-            f.write(real)
-            written += len(real)
-        f.write(real)
-    return os.path.getsize(path)
 
 
 def session(arch, programs, args, work):
     emulator, code, vars_template, _, options = FIRMWARE[arch]
     big = os.path.join(work, "pci.dbn")
-    size = database(args.dbn, args.mib, big)
+    size = repeated_database(args.dbn, args.mib, big)
     files = {"work/pci.dbn": big, f"tovrime/reader-{arch}.efi":
              os.path.join(args.efi, f"reader-{arch}.efi")}
     for name, directory in programs:
