@@ -42,7 +42,8 @@ def session(arch, programs, args, work):
     variables = os.path.join(work, "vars.fd")
     shutil.copyfile(vars_template, variables)
     qmp_path = os.path.join(work, "qmp.sock")
-    machine = "virt" if arch == "aa64" else "pc"
+    # Debian's IA-32 firmware is the Secure Boot build, which needs SMM.
+    machine = {"aa64": "virt", "ia32": "q35,smm=on"}.get(arch, "pc")
     command = [emulator, "-M", machine, "-accel", "tcg", "-m", "256", "-nodefaults",
                "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
                "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
