@@ -13,7 +13,8 @@
 namespace tovrime {
 namespace {
 
-// Vendor 1af4, device 1046: the two digits differ in a bit that 'v' and 'd' differ in too.
+// Vendor 1af4, device 1046: two digits that differ, so that a filter taking one for the other
+// is caught.
 constexpr CandidateKeys kKeys{'4', '6'};
 
 // Every position from `from` on where the filter stops, up to `to`.

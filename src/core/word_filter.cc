@@ -4,8 +4,8 @@
 namespace tovrime {
 namespace {
 
-// The first test: Ctrl-Z in the word at p, or the vendor digit in the word five bytes on. In a
-// real database a word passes it three times in four to nine in ten, whichever the digit.
+// The first test: Ctrl-Z in the word at p, or the vendor digit in the word five bytes on. In the
+// database made from pci.ids, 79 to 98 of 100 four-byte words pass it, by the digit.
 [[gnu::always_inline]] inline Word screenAt(const char* p, Word vendorDigit) {
   return zeroBytes(loadWord(p) ^ everyByte(kCtrlZ)) | zeroBytes(loadWord(p + 5) ^ vendorDigit);
 }
