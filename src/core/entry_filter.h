@@ -41,7 +41,7 @@ std::size_t findEntryCandidateWords(const char* data, std::size_t from, std::siz
                                     CandidateKeys keys);
 
 #if defined(__SSE2__) || defined(__ARM_NEON)
-// The same with 16-byte vectors, 32 positions a step: SSE2 or NEON, which this build may use on
+// The same with 16-byte vectors, 64 positions a step: SSE2 or NEON, which this build may use on
 // every processor it runs on.
 std::size_t findEntryCandidateVectors(const char* data, std::size_t from, std::size_t to,
                                       CandidateKeys keys);

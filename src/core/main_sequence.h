@@ -15,8 +15,9 @@ struct RunSeams {
   Console& console;
   Database& database;
   ScanMemory& scanMemory;
-  const BreakFlag& breakFlag;                              // lets a long database scan stop early
-  CandidateFinder findCandidate = fastestBuiltInFinder();  // Linux's may be faster still
+  const BreakFlag& breakFlag;  // lets a long database scan stop early
+  // The build's own fastest; Linux hands in AVX2 where the processor has it.
+  CandidateFinder findCandidate = fastestBuiltInFinder();
 };
 
 // One straight pass; every message that ends the run has been printed when it returns. A
