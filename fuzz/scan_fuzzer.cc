@@ -2,7 +2,9 @@
 //
 // Input: vendor ID (2 bytes), device ID (2 bytes), read size selector (1 byte), then the
 // database. Properties: the scan gives what a plain byte-by-byte reading gives, and the memory
-// it holds stays within one block, one line and two names, whatever the input's size.
+// it holds stays within one block, one line and two names, whatever the input's size; every entry
+// filter this processor runs stops where the byte-at-a-time one does, with the database placed at
+// an alignment the selector gives and the overread behind it holding the database again.
 #include <sanitizer/allocator_interface.h>
 
 #include <atomic>
@@ -10,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/keys.h"
 #include "core/text_store.h"
 #include "linux/scan_memory.h"
+#include "linux/simd_filter.h"
 #include "reference_scan.h"
 #include "test_util.h"
 
@@ -43,6 +47,33 @@ void onFree(const volatile void* ptr) {
 // One block with its alignment and overread, the line carried between blocks, and two names
 // (the block is mapped, not taken from the heap, but counts here all the same).
 constexpr long kMemoryBound = static_cast<long>(kBlockSize + 8192 + 3 * kMaxLineLength);
+
+std::vector<std::size_t> stops(CandidateFinder find, const char* data, std::size_t size,
+                               CandidateKeys keys) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; (at = find(data, at, size, keys)) < size; ++at) {
+    found.push_back(at);
+  }
+  return found;
+}
+
+void compareFilters(std::string_view db, std::size_t offset, CandidateKeys keys,
+                    std::string_view overread) {
+  std::string room(offset, '\0');
+  room.append(db);
+  for (std::size_t i = 0; i < kEntryFilterOverread; ++i) {
+    room.push_back(overread.empty() ? '\x1A' : overread[i % overread.size()]);
+  }
+  const char* data = room.data() + offset;
+  const std::vector<std::size_t> expected = stops(findEntryCandidateScalar, data, db.size(), keys);
+  for (const FilterPath path : availableFilterPaths()) {
+    if (stops(candidateFinder(path), data, db.size(), keys) != expected) {
+      std::fprintf(stderr, "filter path %d stops elsewhere than the byte-at-a-time search\n",
+                   static_cast<int>(path));
+      std::abort();
+    }
+  }
+}
 
 }  // namespace
 
@@ -74,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "scan held %ld bytes for a %zu-byte database\n", peak.load(), db.size());
     std::abort();
   }
+
+  compareFilters(db, data[4] >> 4, candidateKeysOf(vendor, device), db);
 
   const test::ReferenceResult expected = test::referenceScan(db, vendor.text(), device.text());
   if (outcome.error.has_value() != expected.lineTooLong) {

@@ -1,5 +1,6 @@
-"""What the DOS and UEFI tests share: QEMU's QMP, and the Linux build's report for the bus QEMU
-lists (query-pci), run on that bus laid out as a sysfs tree in a private mount namespace."""
+"""What the DOS and UEFI tests and their benchmarks share: QEMU's QMP, and the Linux build's
+report for the bus QEMU lists (query-pci), run on that bus laid out as a sysfs tree in a private
+mount namespace."""
 
 import concurrent.futures
 import fcntl
@@ -114,6 +115,19 @@ def run_linux(program, bus_list, database, width, work):
     os.close(master)
     status = proc.wait()
     return out.decode("utf-8"), status
+
+
+def repeated_database(dbn, mib, path):
+    """The real database over and over to `mib` MiB, then once more, so that the adapter's lines
+    come last: a long scan for the benchmarks. Returns its size."""
+    real = open(dbn, "rb").read()
+    with open(path, "wb") as f:
+        written = 0
+        while written < (mib << 20):
+            f.write(real)
+            written += len(real)
+        f.write(real)
+    return os.path.getsize(path)
 
 
 def to_cp437(text):

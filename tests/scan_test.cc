@@ -401,8 +401,10 @@ TEST(ScanTest, TheFastestFilterIsTheOneTheProcessorHas) {
 #if defined(__x86_64__)
   const bool avx2 = (line + " ").find(" avx2 ") != std::string::npos;
   EXPECT_EQ(paths.back(), avx2 ? FilterPath::kAvx2 : FilterPath::kSse2) << line;
+#elif defined(__aarch64__)
+  EXPECT_EQ(paths.back(), FilterPath::kNeon);
 #else
-  EXPECT_EQ(paths.back(), FilterPath::kScalar);
+  EXPECT_EQ(paths.back(), FilterPath::kWords);
 #endif
 }
 

@@ -1,7 +1,5 @@
 #include "core/entry_filter.h"
 
-#include "core/line_ends.h"
-
 namespace tovrime {
 
 CandidateKeys candidateKeysOf(const VendorKey& vendor, const DeviceKey& device) {
@@ -11,13 +9,19 @@ CandidateKeys candidateKeysOf(const VendorKey& vendor, const DeviceKey& device) 
 std::size_t findEntryCandidateScalar(const char* data, std::size_t from, std::size_t to,
                                      CandidateKeys keys) {
   for (std::size_t i = from; i < to; ++i) {
-    const char* p = data + i;
-    if (*p == kCtrlZ ||
-        (p[5] == keys.vendorDigit && (*p == 'v' || (*p == 'd' && p[9] == keys.deviceDigit)))) {
+    if (isEntryCandidate(data + i, keys)) {
       return i;
     }
   }
   return to;
+}
+
+CandidateFinder fastestBuiltInFinder() {
+#if defined(__SSE2__) || defined(__ARM_NEON)
+  return findEntryCandidateVectors;
+#else
+  return findEntryCandidateWords;
+#endif
 }
 
 }  // namespace tovrime

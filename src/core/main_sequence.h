@@ -16,7 +16,8 @@ struct RunSeams {
   Database& database;
   ScanMemory& scanMemory;
   const BreakFlag& breakFlag;  // lets a long database scan stop early
-  CandidateFinder findCandidate = findEntryCandidateScalar;
+  // The build's own fastest; Linux hands in AVX2 where the processor has it.
+  CandidateFinder findCandidate = fastestBuiltInFinder();
 };
 
 // One straight pass; every message that ends the run has been printed when it returns. A

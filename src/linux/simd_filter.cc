@@ -62,30 +62,6 @@ __attribute__((target("avx2"))) std::size_t findAvx2(const char* data, std::size
   return to;
 }
 
-// The same 16 positions a step, with SSE2, which every x86-64 processor has.
-std::size_t findSse2(const char* data, std::size_t from, std::size_t to, CandidateKeys k) {
-  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-  const __m128i v = _mm_set1_epi8('v');
-  const __m128i d = _mm_set1_epi8('d');
-  const __m128i vendorDigit = _mm_set1_epi8(k.vendorDigit);
-  const __m128i deviceDigit = _mm_set1_epi8(k.deviceDigit);
-  for (std::size_t i = from; i < to; i += 16) {
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i c5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 5));
-    const __m128i c9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 9));
-    const __m128i device = _mm_and_si128(_mm_cmpeq_epi8(c0, d), _mm_cmpeq_epi8(c9, deviceDigit));
-    const __m128i entry =
-        _mm_and_si128(_mm_cmpeq_epi8(c5, vendorDigit), _mm_or_si128(_mm_cmpeq_epi8(c0, v), device));
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entry, _mm_cmpeq_epi8(c0, ctrlZ))));
-    if (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-      return at < to ? at : to;
-    }
-  }
-  return to;
-}
-
 // AVX2 in the processor and its YMM registers saved by the kernel. glibc has asked the
 // processor already, at start-up: its answer costs no CPUID, and in a virtual machine each CPUID
 // is a trip to the hypervisor (the compiler's own check runs a dozen at every start).
@@ -122,12 +98,16 @@ bool processorHasAvx2() {
 
 std::span<const FilterPath> availableFilterPaths() {
 #if defined(__x86_64__)
-  static constexpr FilterPath kWithAvx2[] = {FilterPath::kScalar, FilterPath::kSse2,
-                                             FilterPath::kAvx2};
-  return {kWithAvx2, processorHasAvx2() ? 3U : 2U};
+  static constexpr FilterPath kWithAvx2[] = {FilterPath::kScalar, FilterPath::kWords,
+                                             FilterPath::kSse2, FilterPath::kAvx2};
+  return {kWithAvx2, processorHasAvx2() ? 4U : 3U};
+#elif defined(__ARM_NEON)
+  static constexpr FilterPath kWithNeon[] = {FilterPath::kScalar, FilterPath::kWords,
+                                             FilterPath::kNeon};
+  return kWithNeon;
 #else
-  static constexpr FilterPath kScalarOnly[] = {FilterPath::kScalar};
-  return kScalarOnly;
+  static constexpr FilterPath kCore[] = {FilterPath::kScalar, FilterPath::kWords};
+  return kCore;
 #endif
 }
 
@@ -136,9 +116,14 @@ CandidateFinder candidateFinder(FilterPath path) {
 #if defined(__x86_64__)
     case FilterPath::kAvx2:
       return findAvx2;
-    case FilterPath::kSse2:
-      return findSse2;
 #endif
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    case FilterPath::kSse2:
+    case FilterPath::kNeon:
+      return findEntryCandidateVectors;
+#endif
+    case FilterPath::kWords:
+      return findEntryCandidateWords;
     default:
       return findEntryCandidateScalar;
   }

@@ -1,4 +1,4 @@
-// The entry filter with the processor's vector instructions: 16 or 32 positions at a time.
+// The entry filters this processor can run: the core's, and AVX2 where the processor has it.
 #pragma once
 
 #include <span>
@@ -7,8 +7,9 @@
 
 namespace tovrime {
 
-// The same search done one byte at a time, or with SSE2 or AVX2.
-enum class FilterPath { kScalar, kSse2, kAvx2 };
+// The same search done one byte at a time, a machine word at a time, with SSE2 or NEON (the
+// core's 16-byte vectors), or with AVX2.
+enum class FilterPath { kScalar, kWords, kSse2, kNeon, kAvx2 };
 // The paths this processor can run, the fastest last.
 std::span<const FilterPath> availableFilterPaths();
 CandidateFinder candidateFinder(FilterPath path);
