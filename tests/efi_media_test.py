@@ -31,10 +31,11 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from efi_test import WAIT, WIDTH, Serial, fat_image, nic
+from efi_test import WAIT, Serial, fat_image, nic
 from qemu_guest import Failure, Qmp, run_linux, run_matrix
 
 PROMPT = "Press any key to continue."
+WIDTH = 80  # the firmware's console as it boots: 80 columns
 STILL = 20  # seconds the report must stand unchanged
 
 OVMF = ("/usr/share/OVMF/OVMF_CODE_4M.fd", "/usr/share/OVMF/OVMF_VARS_4M.fd")
