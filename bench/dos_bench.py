@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from dos_test import config_sys, crlf, mcopy, read_screen, Case  # noqa: E402
-from qemu_guest import Failure, Qmp, repeated_database, run_linux  # noqa: E402
+from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
 
 TIMEOUT = 1800  # seconds for the whole boot; a 40 MiB scan takes a few seconds under -icount
 
@@ -94,14 +94,9 @@ def run(args, work):
                 raise Failure(f"the benchmark's boot did not finish: {text[-300:]!r}")
             time.sleep(0.2)
         screen, _ = read_screen(qmp, work)
-        bus = qmp.command("query-pci")
-        qmp.command("quit")
+        bus = qmp.bus_and_quit()
     finally:
-        try:
-            qemu.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            qemu.kill()
-            qemu.wait()
+        reap(qemu)
     return programs, size, text, screen, bus, time.monotonic() - started
 
 

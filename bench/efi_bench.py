@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from efi_test import FIRMWARE, Serial, fat_image, nic  # noqa: E402
-from qemu_guest import Failure, Qmp, repeated_database, run_linux  # noqa: E402
+from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
 
 RUN_WAIT = 600  # seconds for one run; 256 MiB take a few seconds under TCG
 
@@ -79,14 +79,9 @@ def session(arch, programs, args, work):
                 times[(pair, name)] = time.monotonic() - started
                 outputs[(pair, name)] = output.split("\n", 1)[1] if "\n" in output else output
         qmp = Qmp(qmp_path, time.monotonic() + 60)
-        bus = qmp.command("query-pci")
-        qmp.command("quit")
+        bus = qmp.bus_and_quit()
     finally:
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        reap(proc)
     return size, times, outputs, bus
 
 

@@ -21,7 +21,7 @@ import time
 import zipfile
 from dataclasses import dataclass, field
 
-from qemu_guest import Failure, Qmp, run_linux, run_matrix, to_cp437
+from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix, to_cp437
 
 HELPERS = ("REPORT.COM", "VMODE.COM", "EATMEM.COM", "TEXT.COM", "ROWS0.COM", "CURSOR.COM")
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
@@ -276,14 +276,9 @@ def run_dos(case, args, work):
         lines = wait_for_report(debug, deadline)
         elapsed = time.monotonic() - started
         screen, bda = read_screen(qmp, work)
-        bus = qmp.command("query-pci")
-        qmp.command("quit")
+        bus = qmp.bus_and_quit()
     finally:
-        try:
-            qemu.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            qemu.kill()
-            qemu.wait()
+        reap(qemu)
     if case.redirect:
         written = subprocess.run(["mtype", "-i", image, "::OUT.TXT"], capture_output=True,
                                  check=True).stdout

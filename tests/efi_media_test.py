@@ -32,7 +32,7 @@ import time
 from dataclasses import dataclass
 
 from efi_test import WAIT, Serial, fat_image, nic
-from qemu_guest import Failure, Qmp, run_linux, run_matrix
+from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix
 
 PROMPT = "Press any key to continue."
 WIDTH = 80  # the firmware's console as it boots: 80 columns
@@ -130,11 +130,7 @@ class Machine:
             self.qmp.command("quit")
         except (Failure, OSError):
             pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        reap(self.proc)
 
 
 def media_drives(case, args):

@@ -36,7 +36,7 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from qemu_guest import Failure, Qmp, run_linux, run_matrix
+from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix
 
 WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s under TCG
 # Seconds the console must stay silent at the prompt row: without the wait the firmware's boot
@@ -352,14 +352,9 @@ def boot(case, args, work):
             serial.type(" ")
             serial.wait_for("BdsDxe: ")  # the firmware's next boot option
         qmp = Qmp(qmp_path, time.monotonic() + WAIT)
-        bus = qmp.command("query-pci")
-        qmp.command("quit")
+        bus = qmp.bus_and_quit()
     finally:
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        reap(proc)
     if case.shell == "redirect":
         # What the shell wrote into the file, and the console that stayed empty.
         report = (report, file_text(image, "::/work/out.txt"))
@@ -428,14 +423,9 @@ def boot_u_boot(case, image, work):
         status = int(failed.group(1)) if failed else 0
         if case.arch == "x64":
             check_sse(control)
-        bus = qmp.command("query-pci")
-        qmp.command("quit")
+        bus = qmp.bus_and_quit()
     finally:
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        reap(proc)
     return report, status, bus, elapsed
 
 

@@ -51,11 +51,26 @@ class Qmp:
             if "return" in reply:
                 return reply["return"]
 
+    def bus_and_quit(self):
+        """The bus as QEMU lists it, then the end of the machine."""
+        bus = self.command("query-pci")
+        self.command("quit")
+        return bus
+
     def memory(self, address, size, work):
         path = os.path.join(work, "memory.bin")
         self.command("pmemsave", val=address, size=size, filename=path)
         with open(path, "rb") as f:
             return f.read()
+
+
+def reap(proc):
+    """Waits for QEMU to end after a quit, and ends it if it does not."""
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def sysfs_tree(bus_list, root):
