@@ -24,7 +24,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from efi_test import FIRMWARE, Serial, fat_image, nic  # noqa: E402
-from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
+from qemu_guest import (Failure, Qmp, aavmf_variables, copy_variables, reap,  # noqa: E402
+                        repeated_database, run_linux)
 
 RUN_WAIT = 600  # seconds for one run; 256 MiB take a few seconds under TCG
 
@@ -40,7 +41,10 @@ def session(arch, programs, args, work):
     image = os.path.join(work, "fat.img")
     fat_image(image, files)
     variables = os.path.join(work, "vars.fd")
-    shutil.copyfile(vars_template, variables)
+    if arch == "aa64":
+        # The same machine as the matrix's aa64-e1000: an e1000 and the virtio disk.
+        vars_template = aavmf_variables("aa64-e1000")
+    copy_variables(vars_template, variables)
     qmp_path = os.path.join(work, "qmp.sock")
     # Debian's IA-32 firmware is the Secure Boot build, which needs SMM.
     machine = {"aa64": "virt", "ia32": "q35,smm=on"}.get(arch, "pc")

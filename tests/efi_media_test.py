@@ -32,7 +32,8 @@ import time
 from dataclasses import dataclass
 
 from efi_test import WAIT, Serial, fat_image, nic
-from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix
+from qemu_guest import (AAVMF_EMPTY, Failure, Qmp, aavmf_variables, copy_variables, keep_variables,
+                        reap, run_linux, run_matrix)
 
 PROMPT = "Press any key to continue."
 WIDTH = 80  # the firmware's console as it boots: 80 columns
@@ -43,7 +44,7 @@ OVMF = ("/usr/share/OVMF/OVMF_CODE_4M.fd", "/usr/share/OVMF/OVMF_VARS_4M.fd")
 # SMM and a secure flash.
 OVMF32 = ("/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd", "/usr/share/OVMF/OVMF32_VARS_4M.fd")
 SECURE_FLASH = ["-global", "driver=cfi.pflash01,property=secure,value=on"]
-AAVMF = ("/usr/share/AAVMF/AAVMF_CODE.fd", "/usr/share/AAVMF/AAVMF_VARS.fd")
+AAVMF = ("/usr/share/AAVMF/AAVMF_CODE.fd", AAVMF_EMPTY)
 
 FIRMWARE = {
     "x64-pc": ("qemu-system-x86_64", ["-M", "pc"], OVMF),
@@ -90,7 +91,10 @@ class Machine:
     def __init__(self, case, drives, work):
         emulator, machine, (code, vars_template) = FIRMWARE[case.firmware]
         variables = os.path.join(work, "vars.fd")
-        shutil.copyfile(vars_template, variables)
+        if case.firmware == "aa64-virt":
+            vars_template = aavmf_variables(case.name)
+        copy_variables(vars_template, variables)
+        self.case, self.variables = case, variables
         qmp_path = os.path.join(work, "qmp.sock")
         display = ["-device", "ramfb"] if case.firmware == "aa64-virt" else ["-vga", "std"]
         command = [emulator, *machine, "-accel", "tcg", "-m", "256", "-nodefaults",
@@ -131,6 +135,8 @@ class Machine:
         except (Failure, OSError):
             pass
         reap(self.proc)
+        if self.case.firmware == "aa64-virt":
+            keep_variables(self.case.name, self.variables)
 
 
 def media_drives(case, args):

@@ -36,7 +36,8 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix
+from qemu_guest import (AAVMF_EMPTY, Failure, Qmp, aavmf_variables, copy_variables, keep_variables,
+                        reap, run_linux, run_matrix)
 
 WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s under TCG
 # Seconds the console must stay silent at the prompt row: without the wait the firmware's boot
@@ -51,8 +52,8 @@ FIRMWARE = {
     "ia32": ("qemu-system-i386", "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd",
              "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI",
              ["-global", "driver=cfi.pflash01,property=secure,value=on"]),
-    "aa64": ("qemu-system-aarch64", "/usr/share/AAVMF/AAVMF_CODE.fd",
-             "/usr/share/AAVMF/AAVMF_VARS.fd", "BOOTAA64.EFI", []),
+    "aa64": ("qemu-system-aarch64", "/usr/share/AAVMF/AAVMF_CODE.fd", AAVMF_EMPTY, "BOOTAA64.EFI",
+             []),
 }
 
 # Databases whose names only they have, so that the report shows which one was read.
@@ -300,7 +301,9 @@ def boot(case, args, work):
     if case.firmware:
         return boot_u_boot(case, image, work) + (database,)
     variables = os.path.join(work, "vars.fd")
-    shutil.copyfile(vars_template, variables)
+    if case.arch == "aa64":
+        vars_template = aavmf_variables(case.name)
+    copy_variables(vars_template, variables)
     qmp_path = os.path.join(work, "qmp.sock")
     command = [emulator, "-M", case.machine, "-accel", "tcg", "-m", "256", "-nodefaults",
                "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
@@ -355,6 +358,8 @@ def boot(case, args, work):
         bus = qmp.bus_and_quit()
     finally:
         reap(proc)
+    if case.arch == "aa64":
+        keep_variables(case.name, variables)
     if case.shell == "redirect":
         # What the shell wrote into the file, and the console that stayed empty.
         report = (report, file_text(image, "::/work/out.txt"))

@@ -5,6 +5,7 @@ mount namespace."""
 import concurrent.futures
 import fcntl
 import json
+import lzma
 import os
 import pty
 import shutil
@@ -62,6 +63,47 @@ class Qmp:
         self.command("pmemsave", val=address, size=size, filename=path)
         with open(path, "rb") as f:
             return f.read()
+
+
+# Debian's AAVMF_VARS.fd is all zeros: AAVMF formats its variable store on its first boot and
+# writes a boot option for each device it finds, and under TCG a boot that writes its store stops
+# for good after the firmware's banner about one time in fifty, before any image is loaded. Each
+# AArch64 machine therefore boots from the store its own first boot left, as a real machine's is
+# after its first start: tests/fixtures/aavmf-vars/CASE.fd.xz. A run with
+# TOVRIME_KEEP_AAVMF_VARS=DIR (and DIR empty of that case) boots from the empty store and keeps
+# what each case leaves in DIR.
+AAVMF_EMPTY = "/usr/share/AAVMF/AAVMF_VARS.fd"
+AAVMF_STORES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "aavmf-vars")
+
+
+def aavmf_variables(name):
+    """The variable store the AArch64 machine `name` boots from."""
+    keep = os.environ.get("TOVRIME_KEEP_AAVMF_VARS")
+    if keep and not os.path.exists(os.path.join(keep, name + ".fd.xz")):
+        return AAVMF_EMPTY
+    path = os.path.join(AAVMF_STORES, name + ".fd.xz")
+    if not os.path.exists(path):
+        raise Failure(f"no {path}: make it with TOVRIME_KEEP_AAVMF_VARS (tests/qemu_guest.py)")
+    return path
+
+
+def keep_variables(name, path):
+    """Under TOVRIME_KEEP_AAVMF_VARS, the store that the machine `name` left."""
+    keep = os.environ.get("TOVRIME_KEEP_AAVMF_VARS")
+    if keep and os.path.exists(path):
+        os.makedirs(keep, exist_ok=True)
+        with open(path, "rb") as source, lzma.open(os.path.join(keep, name + ".fd.xz"), "wb",
+                                                   preset=9) as target:
+            shutil.copyfileobj(source, target, 1 << 20)
+
+
+def copy_variables(template, path):
+    """The firmware's variable store for one boot: a copy of `template`, unpacked if xz."""
+    if template.endswith(".xz"):
+        with lzma.open(template) as source, open(path, "wb") as target:
+            shutil.copyfileobj(source, target, 1 << 20)
+    else:
+        shutil.copyfile(template, path)
 
 
 def reap(proc):
