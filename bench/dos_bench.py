@@ -22,24 +22,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from dos_test import config_sys, crlf, mcopy, read_screen, Case  # noqa: E402
+from dos_test import config_sys, crlf, hard_disk, mcopy, read_screen, Case  # noqa: E402
 from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
 
 TIMEOUT = 1800  # seconds for the whole boot; a 40 MiB scan takes a few seconds under -icount
-
-
-def disk_image(path, files):
-    """A FAT16 hard disk, its one partition large enough for the files."""
-    size_mib = max(32, sum(os.path.getsize(source) for source, _ in files) // (1 << 20) + 16)
-    with open(path, "wb") as disk:
-        disk.truncate(size_mib << 20)
-    subprocess.run(["sfdisk", "-q", path], input=b"start=2048, type=6, bootable\n", check=True)
-    sectors = (size_mib << 20) // 512 - 2048
-    part = f"{path}@@{2048 * 512}"
-    subprocess.run(["mformat", "-i", part, "-T", str(sectors), "-h", "16", "-s", "63",
-                    "-H", "2048", "::"], check=True)
-    for source, name in files:
-        mcopy(part, source, name)
 
 
 def autoexec(programs, pairs, reader_kib):
@@ -56,7 +42,7 @@ def run(args, work):
     image = os.path.join(work, "boot.img")
     shutil.copyfile(args.image, image)
     os.chmod(image, 0o644)
-    programs = [spec.split("=", 1) for spec in args.exe]
+    programs = [named.split("=", 1) for named in args.exe]
     for name, data in (("CONFIG.SYS", config_sys(Case("bench", []))),
                        ("AUTOEXEC.BAT", autoexec(programs, args.pairs, args.reader_kib))):
         path = os.path.join(work, name)
@@ -66,11 +52,13 @@ def run(args, work):
     mcopy(image, os.path.join(args.helpers, "REPORT.COM"), "REPORT.COM")
     big = os.path.join(work, "PCI.DBN")
     size = repeated_database(args.dbn, args.mib, big)
-    files = [(big, "PCI.DBN"), (os.path.join(args.helpers, "READER.COM"), "READER.COM"),
-             (os.path.join(args.helpers, "TSC.COM"), "TSC.COM")]
-    files += [(path, f"T{n}.EXE") for n, (_, path) in enumerate(programs)]
+    files = [("PCI.DBN", big), ("READER.COM", os.path.join(args.helpers, "READER.COM")),
+             ("TSC.COM", os.path.join(args.helpers, "TSC.COM"))]
+    files += [(f"T{n}.EXE", path) for n, (_, path) in enumerate(programs)]
     disk = os.path.join(work, "disk.img")
-    disk_image(disk, files)
+    # Large enough for the files, and never below 32 MiB.
+    mib = sum(os.path.getsize(source) for _, source in files) // (1 << 20) + 16
+    hard_disk(disk, files, max(32, mib))
     debug = os.path.join(work, "debug.txt")
     qmp_path = os.path.join(work, "qmp.sock")
     command = ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "pentium",
@@ -113,7 +101,7 @@ def main():
     args = parser.parse_args()
     for name in ("image", "helpers", "linux", "dbn"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    args.exe = [f"{n}={os.path.abspath(p)}" for n, p in (spec.split("=", 1) for spec in args.exe)]
+    args.exe = [f"{n}={os.path.abspath(p)}" for n, p in (named.split("=", 1) for named in args.exe)]
     work = tempfile.mkdtemp(prefix="tovrime-dos-bench-")
     try:
         programs, size, text, screen, bus, elapsed = run(args, work)

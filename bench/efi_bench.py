@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from efi_test import FIRMWARE, Serial, fat_image, nic  # noqa: E402
+from efi_test import FIRMWARE, WORK_PROMPT, Serial, enter_work, fat_image, nic  # noqa: E402
 from qemu_guest import (Failure, Qmp, aavmf_variables, copy_variables, reap,  # noqa: E402
                         repeated_database, run_linux)
 
@@ -61,17 +61,10 @@ def session(arch, programs, args, work):
     proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
     serial = Serial(proc)
-    prompt = "FS0:\\work\\> "
     times = {}
     outputs = {}
     try:
-        serial.wait_for("any other key to continue.")
-        serial.type("\x1b")
-        serial.wait_for("Shell> ")
-        serial.type("fs0:\r")
-        serial.wait_for("FS0:\\> ")
-        serial.type("cd work\r")
-        serial.wait_for(prompt)
+        enter_work(serial)
         for pair in range(args.pairs):
             for name in [name for name, _ in programs] + ["reader"]:
                 line = f"\\tovrime\\{name}-{arch}.efi"
@@ -79,7 +72,7 @@ def session(arch, programs, args, work):
                 serial.wait_for(line)  # the shell's echo of what was typed
                 started = time.monotonic()
                 serial.type("\r")
-                output = serial.wait_for(prompt, RUN_WAIT)
+                output = serial.wait_for(WORK_PROMPT, RUN_WAIT)
                 times[(pair, name)] = time.monotonic() - started
                 outputs[(pair, name)] = output.split("\n", 1)[1] if "\n" in output else output
         qmp = Qmp(qmp_path, time.monotonic() + 60)

@@ -173,10 +173,9 @@ def mcopy(image, source, name):
                    env={**os.environ, "MTOOLS_NO_VFAT": "1"})
 
 
-def hard_disk(path, files):
-    """A 128 MiB disk with one FAT16 partition holding `files`: (DOS path, host file) pairs; a
-    host file of None makes a directory."""
-    size_mib = 128
+def hard_disk(path, files, size_mib=128):
+    """A disk of `size_mib` MiB with one FAT16 partition holding `files`: (DOS path, host file)
+    pairs; a host file of None makes a directory."""
     with open(path, "wb") as disk:
         disk.truncate(size_mib << 20)
     subprocess.run(["sfdisk", "-q", path], input=b"start=2048, type=6, bootable\n", check=True)

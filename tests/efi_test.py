@@ -44,6 +44,7 @@ WAIT = 120  # seconds for any one step; a boot to the report takes about 5 s und
 # manager writes within half a second of the report's last row.
 HOLD = 3
 PROMPT = "Press any key to continue."
+WORK_PROMPT = "FS0:\\work\\> "  # the Shell in \work
 
 FIRMWARE = {
     "x64": ("qemu-system-x86_64", "/usr/share/OVMF/OVMF_CODE_4M.fd",
@@ -283,6 +284,17 @@ def databases(case, args, work):
     return {}, args.dbn  # missing: the copy inside
 
 
+def enter_work(serial):
+    """From OVMF's countdown into the Shell, and to \\work on the first file system."""
+    serial.wait_for("any other key to continue.")
+    serial.type("\x1b")
+    serial.wait_for("Shell> ")
+    serial.type("fs0:\r")
+    serial.wait_for("FS0:\\> ")
+    serial.type("cd work\r")
+    serial.wait_for(WORK_PROMPT)
+
+
 def boot(case, args, work):
     emulator, code, vars_template, boot_name, options = FIRMWARE[case.arch]
     emulator = case.emulator or emulator
@@ -322,16 +334,10 @@ def boot(case, args, work):
     try:
         lasterror = None
         if case.shell:
-            serial.wait_for("any other key to continue.")
-            serial.type("\x1b")
-            serial.wait_for("Shell> ")
-            serial.type("fs0:\r")
-            serial.wait_for("FS0:\\> ")
-            serial.type("cd work\r")
-            serial.wait_for("FS0:\\work\\> ")
+            enter_work(serial)
             if case.mode != (80, 25):
                 serial.type("mode %d %d\r" % case.mode)
-                serial.wait_for("FS0:\\work\\> ")
+                serial.wait_for(WORK_PROMPT)
             redirect = " > out.txt" if case.shell == "redirect" else ""
             serial.type(f"\\tovrime\\tovrime-{case.arch}.efi{redirect}\r")
             serial.wait_for("\n")  # the command line's own echo
@@ -339,9 +345,9 @@ def boot(case, args, work):
                 # Ctrl+C once the location row is out, while the scan reads.
                 before = serial.wait_for("Function:")
                 serial.type("\x03")
-                report = before + "Function:" + serial.wait_for("FS0:\\work\\> ")
+                report = before + "Function:" + serial.wait_for(WORK_PROMPT)
             else:
-                report = serial.wait_for("FS0:\\work\\> ")
+                report = serial.wait_for(WORK_PROMPT)
             elapsed = time.monotonic() - started
             serial.type("echo %lasterror%\r")
             serial.wait_for("\n")
