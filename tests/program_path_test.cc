@@ -51,7 +51,7 @@ TEST(ProgramPathTest, FindsTheDirectoryWithinTheBlockAndTheBufferOrGivesUp) {
   const std::vector<Case> cases = {
       {"strings, then the path",
        "PATH=C:\\FDOS\\BIN\0DOSDIR=C:\\FDOS\0\0"s + kCount + "C:\\FDOS\\BIN\\TOVRIME.EXE\0"s, 128,
-       "C:\\FDOS\\BIN\\PCI.DBN"},
+       R"(C:\FDOS\BIN\PCI.DBN)"},
       {"an empty environment", "\0"s + kCount + kProgram, 128, "C:\\PCI.DBN"},
       {"a drive and no backslash", "\0"s + kCount + "A:TOVRIME.EXE\0"s, 128, "A:PCI.DBN"},
       {"no count after the strings: no path", "PATH=C:\\\0\0"s + "\0\0"s + kProgram, 128, {}},
