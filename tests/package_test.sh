@@ -30,19 +30,15 @@ expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/tovrime/dos/TOVRIME.ZIP \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
-# The boot media carry every architecture's image, so only amd64, which builds all three, has them.
-media=()
-case $(dpkg --print-architecture) in
-  amd64) efi_images=(tovrime-x64.efi tovrime-ia32.efi)
-         media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso) ;;
-  arm64) efi_images=(tovrime-aa64.efi) ;;
-  *) efi_images=() ;;
-esac
-if [ ${#efi_images[@]} -gt 0 ]; then
+# One package for every machine: each kind of UEFI's image, and the boot media that carry them all.
+efi_images=(tovrime-x64.efi tovrime-ia32.efi tovrime-aa64.efi)
+media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso)
+if [ -n "$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb')" ]; then
   expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
     /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
-  efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
+  efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*_all.deb' | head -n 1)
+  [ -n "$efi" ] || { echo "tovrime-efi is not Architecture: all" >&2; status=1; }
   if [ -n "$efi" ]; then
     for efi_image in "${efi_images[@]}"; do
       # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
