@@ -9,7 +9,7 @@ void stopWatchdog(const Firmware& fw) {
 }
 
 void waitForReader(const Firmware& fw) {
-  SIMPLE_INPUT_INTERFACE* in = fw.system->ConIn;
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL* in = fw.system->ConIn;
   if (in == nullptr || in->WaitForKey == nullptr) {
     return;
   }

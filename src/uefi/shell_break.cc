@@ -12,7 +12,7 @@ bool ShellBreak::pending() const {
 
 void ShellBreak::acknowledge() {
   seen_ = false;
-  SIMPLE_INPUT_INTERFACE* in = fw_.system->ConIn;
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL* in = fw_.system->ConIn;
   if (in == nullptr) {
     return;
   }
