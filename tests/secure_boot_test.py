@@ -3,7 +3,7 @@
 OVMF32_CODE_4M.secboot.fd, with keys made for this run.
 
 Enrolment: PK, KEK and db certificates from openssl, their signature lists signed with
-sign-efi-sig-list (db by KEK, KEK by PK, PK by itself), compiled into tests/secure_boot/enrol.c
+sign-efi-sig-list (db by KEK, KEK by PK, PK by itself), compiled into tests/secure_boot/enrol.cc
 and booted once on a copy of the firmware's variable store, which starts in setup mode. The same
 boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy of that store.
 
@@ -19,8 +19,8 @@ boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy o
   image; GRUB's chainloader and shim run it.
 
 Usage: secure_boot_test.py --efi DIR [--only NAME ...] [--jobs N]
-DIR holds tovrime-x64.efi and tovrime-ia32.efi. Needs openssl, efitools, sbsigntool, gnu-efi,
-gcc-12 with -m32, mtools, qemu-system-x86, ovmf, ovmf-ia32, shim-signed,
+DIR holds tovrime-x64.efi and tovrime-ia32.efi. Needs openssl, efitools, sbsigntool,
+g++-12 with -m32, mtools, qemu-system-x86, ovmf, ovmf-ia32, shim-signed,
 grub-efi-amd64-signed."""
 
 import argparse
@@ -46,14 +46,11 @@ WAIT = 180  # seconds for any one step; q35 with SMM boots to the report in abou
 OWNER = str(uuid.uuid4())  # the signature owner of every list this run enrols
 
 ARCH = {
-    # emulator, firmware code, its variable store, removable-media boot name, gnu-efi's files
+    # emulator, firmware code, its variable store, removable-media boot name
     "x64": ("qemu-system-x86_64", "/usr/share/OVMF/OVMF_CODE_4M.secboot.fd",
-            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI",
-            ("x86_64", "/usr/lib", ["-m64", "-mno-red-zone", "-DGNU_EFI_USE_MS_ABI"],
-             "efi-app-x86_64")),
+            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI"),
     "ia32": ("qemu-system-i386", "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd",
-             "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI",
-             ("ia32", "/usr/lib32", ["-m32", "-malign-double"], "efi-app-ia32")),
+             "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI"),
 }
 SHIM = "/usr/lib/shim/shimx64.efi.signed"
 GRUB = "/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed"
@@ -161,27 +158,20 @@ def signature_list(cert, work):
 
 
 def enrol_app(arch, payloads, mok_list, work):
-    """tests/secure_boot/enrol.c with these payloads (and a MokList, b"" for none) compiled in,
-    linked on gnu-efi."""
-    gnu_arch, lib, flags, target = ARCH[arch][4]
+    """tests/secure_boot/enrol.cc with these payloads (and a MokList, b"" for none) compiled in,
+    built by scripts/efi-app as the program's images are."""
     with open(os.path.join(work, "payloads.h"), "w") as header:
         for name, variable in (("db", "db_auth"), ("KEK", "kek_auth"), ("PK", "pk_auth")):
             with open(payloads[name], "rb") as f:
                 data = f.read()
-            header.write(f"static UINT8 {variable}[] = {{{','.join(str(b) for b in data)}}};\n")
-        header.write(f"#define MOK_LIST_SIZE {len(mok_list)}\nstatic UINT8 mok_list[] = "
+            header.write(f"const unsigned char {variable}[] = "
+                         f"{{{','.join(str(b) for b in data)}}};\n")
+        header.write(f"constexpr unsigned kMokListSize = {len(mok_list)};\n"
+                     f"const unsigned char mok_list[] = "
                      f"{{{','.join(str(b) for b in mok_list or b'0')}}};\n")
-    obj, so, efi = (os.path.join(work, "enrol" + ext) for ext in (".o", ".so", ".efi"))
-    run("gcc-12", *flags, "-ffreestanding", "-fpic", "-fshort-wchar", "-fno-stack-protector",
-        "-fno-strict-aliasing", "-Wall", "-Werror", "-I", work, "-isystem", "/usr/include/efi",
-        "-isystem", f"/usr/include/efi/{gnu_arch}", "-c", os.path.join(HERE, "secure_boot",
-                                                                         "enrol.c"), "-o", obj)
-    run("ld", "-nostdlib", "-znocombreloc", "-T", f"{lib}/elf_{gnu_arch}_efi.lds", "-shared",
-        "-Bsymbolic", *(["-m", "elf_i386"] if arch == "ia32" else []),
-        "-o", so, f"{lib}/crt0-efi-{gnu_arch}.o", obj, f"{lib}/libefi.a", f"{lib}/libgnuefi.a")
-    run("objcopy", "-j", ".text", "-j", ".sdata", "-j", ".data", "-j", ".dynamic", "-j",
-        ".rodata", "-j", ".rel", "-j", ".rela", "-j", ".rel.*", "-j", ".rela.*", "-j", ".reloc",
-        "--target", target, "--subsystem=10", so, efi)
+    efi = os.path.join(work, "enrol.efi")
+    run(os.path.join(ROOT, "scripts", "efi-app"), arch, efi, "0", f"-I{work}",
+        os.path.join(HERE, "secure_boot", "enrol.cc"))
     return efi
 
 
