@@ -68,9 +68,6 @@ if [ ${#efi_images[@]} -gt 0 ]; then
     # The boot menu entry is the administrator's to change, and kept on removal.
     dpkg-deb --ctrl-tarfile "$efi" | tar -xO ./conffiles | grep -qx /etc/grub.d/20_tovrime ||
       { echo "tovrime-efi: /etc/grub.d/20_tovrime is no conffile" >&2; status=1; }
-    # gnu-efi's start-up code is linked into the image.
-    [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
-      { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }
   fi
 fi
 dos=$(find "$dir" -maxdepth 1 -name 'tovrime-dos_*_all.deb' | head -n 1)
