@@ -104,12 +104,13 @@ class FakeFirmware {
     }
     return EFI_UNSUPPORTED;
   }
-  static EFI_STATUS EFIAPI openVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* /*volume*/, EFI_FILE_PROTOCOL** root) {
+  static EFI_STATUS EFIAPI openVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* /*volume*/,
+                                      EFI_FILE_PROTOCOL** root) {
     *root = &current_->root_.protocol;
     return EFI_SUCCESS;
   }
-  static EFI_STATUS EFIAPI openBeside(EFI_FILE_PROTOCOL* /*root*/, EFI_FILE_PROTOCOL** file, CHAR16* name,
-                                      UINT64 /*mode*/, UINT64 /*attributes*/) {
+  static EFI_STATUS EFIAPI openBeside(EFI_FILE_PROTOCOL* /*root*/, EFI_FILE_PROTOCOL** file,
+                                      CHAR16* name, UINT64 /*mode*/, UINT64 /*attributes*/) {
     *file = &current_->beside_.protocol;
     return open(name, current_->besideSpec, current_->beside_);
   }

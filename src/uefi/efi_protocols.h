@@ -76,8 +76,8 @@ inline constexpr UINT64 EFI_FILE_MODE_READ = 1;
 
 struct EFI_FILE_PROTOCOL {
   UINT64_FIELD Revision;
-  EFI_STATUS(EFIAPI* Open)(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, CHAR16* name,
-                           UINT64 mode, UINT64 attributes);
+  EFI_STATUS(EFIAPI* Open)
+  (EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** file, CHAR16* name, UINT64 mode, UINT64 attributes);
   EFI_STATUS(EFIAPI* Close)(EFI_FILE_PROTOCOL* self);
   void* Delete;
   EFI_STATUS(EFIAPI* Read)(EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer);
@@ -99,9 +99,9 @@ enum EFI_PCI_IO_PROTOCOL_WIDTH : UINT32 { EfiPciIoWidthUint16 = 1, EfiPciIoWidth
 
 struct EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL;
 struct EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_ACCESS {
-  EFI_STATUS(EFIAPI* Read)(EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL* self,
-                           EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_WIDTH width, UINT64 address,
-                           UINTN count, void* buffer);
+  EFI_STATUS(EFIAPI* Read)
+  (EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL* self, EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_WIDTH width,
+   UINT64 address, UINTN count, void* buffer);
   void* Write;
 };
 
@@ -126,8 +126,9 @@ struct EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL {
 
 struct EFI_PCI_IO_PROTOCOL;
 struct EFI_PCI_IO_PROTOCOL_CONFIG_ACCESS {
-  EFI_STATUS(EFIAPI* Read)(EFI_PCI_IO_PROTOCOL* self, EFI_PCI_IO_PROTOCOL_WIDTH width,
-                           UINT32 offset, UINTN count, void* buffer);
+  EFI_STATUS(EFIAPI* Read)
+  (EFI_PCI_IO_PROTOCOL* self, EFI_PCI_IO_PROTOCOL_WIDTH width, UINT32 offset, UINTN count,
+   void* buffer);
   void* Write;
 };
 
@@ -143,8 +144,8 @@ struct EFI_PCI_IO_PROTOCOL {
   void* AllocateBuffer;
   void* FreeBuffer;
   void* Flush;
-  EFI_STATUS(EFIAPI* GetLocation)(EFI_PCI_IO_PROTOCOL* self, UINTN* segment, UINTN* bus,
-                                  UINTN* device, UINTN* function);
+  EFI_STATUS(EFIAPI* GetLocation)
+  (EFI_PCI_IO_PROTOCOL* self, UINTN* segment, UINTN* bus, UINTN* device, UINTN* function);
   void* Attributes;
   void* GetBarAttributes;
   void* SetBarAttributes;
@@ -199,7 +200,9 @@ struct EFI_SHELL_PROTOCOL {
   UINT32 MinorVersion;
 };
 
-constexpr std::size_t slot(std::size_t n) { return n * sizeof(void*); }
+constexpr std::size_t slot(std::size_t n) {
+  return n * sizeof(void*);
+}
 
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, DeviceHandle) == slot(3));
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, FilePath) == slot(4));

@@ -46,8 +46,12 @@ static_assert(sizeof(EFI_GUID) == 16);
 
 // Errors have the top bit of UINTN set: bit 63 on 64-bit processors, bit 31 on IA-32.
 inline constexpr EFI_STATUS kEfiErrorBit = EFI_STATUS{1} << (sizeof(EFI_STATUS) * 8 - 1);
-constexpr bool isError(EFI_STATUS status) { return (status & kEfiErrorBit) != 0; }
-constexpr EFI_STATUS efiError(EFI_STATUS code) { return kEfiErrorBit | code; }
+constexpr bool isError(EFI_STATUS status) {
+  return (status & kEfiErrorBit) != 0;
+}
+constexpr EFI_STATUS efiError(EFI_STATUS code) {
+  return kEfiErrorBit | code;
+}
 
 inline constexpr EFI_STATUS EFI_SUCCESS = 0;
 inline constexpr EFI_STATUS EFI_INVALID_PARAMETER = efiError(2);
@@ -101,8 +105,8 @@ struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   void* Reset;
   EFI_STATUS(EFIAPI* OutputString)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* self, CHAR16* text);
   void* TestString;
-  EFI_STATUS(EFIAPI* QueryMode)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* self, UINTN mode, UINTN* columns,
-                                UINTN* rows);
+  EFI_STATUS(EFIAPI* QueryMode)
+  (EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* self, UINTN mode, UINTN* columns, UINTN* rows);
   void* SetMode;
   void* SetAttribute;
   void* ClearScreen;
@@ -147,15 +151,15 @@ struct EFI_BOOT_SERVICES {
   void* GetNextMonotonicCount;
   void* Stall;
   EFI_STATUS(EFIAPI* SetWatchdogTimer)(UINTN timeout, UINT64 code, UINTN size, CHAR16* data);
-  EFI_STATUS(EFIAPI* ConnectController)(EFI_HANDLE controller, EFI_HANDLE* drivers,
-                                        void* remainingPath, BOOLEAN recursive);
+  EFI_STATUS(EFIAPI* ConnectController)
+  (EFI_HANDLE controller, EFI_HANDLE* drivers, void* remainingPath, BOOLEAN recursive);
   void* DisconnectController;
   void* OpenProtocol;
   void* CloseProtocol;
   void* OpenProtocolInformation;
   void* ProtocolsPerHandle;
-  EFI_STATUS(EFIAPI* LocateHandleBuffer)(EFI_LOCATE_SEARCH_TYPE type, EFI_GUID* protocol,
-                                         void* key, UINTN* count, EFI_HANDLE** buffer);
+  EFI_STATUS(EFIAPI* LocateHandleBuffer)
+  (EFI_LOCATE_SEARCH_TYPE type, EFI_GUID* protocol, void* key, UINTN* count, EFI_HANDLE** buffer);
   EFI_STATUS(EFIAPI* LocateProtocol)(EFI_GUID* protocol, void* registration, void** interface);
   void* InstallMultipleProtocolInterfaces;
   void* UninstallMultipleProtocolInterfaces;
@@ -173,11 +177,11 @@ struct EFI_RUNTIME_SERVICES {
   void* SetWakeupTime;
   void* SetVirtualAddressMap;
   void* ConvertPointer;
-  EFI_STATUS(EFIAPI* GetVariable)(CHAR16* name, EFI_GUID* vendor, UINT32* attributes,
-                                  UINTN* size, void* data);
+  EFI_STATUS(EFIAPI* GetVariable)
+  (CHAR16* name, EFI_GUID* vendor, UINT32* attributes, UINTN* size, void* data);
   void* GetNextVariableName;
-  EFI_STATUS(EFIAPI* SetVariable)(CHAR16* name, EFI_GUID* vendor, UINT32 attributes, UINTN size,
-                                  void* data);
+  EFI_STATUS(EFIAPI* SetVariable)
+  (CHAR16* name, EFI_GUID* vendor, UINT32 attributes, UINTN size, void* data);
   void* GetNextHighMonotonicCount;
   void(EFIAPI* ResetSystem)(EFI_RESET_TYPE type, EFI_STATUS status, UINTN size, void* data);
   void* UpdateCapsule;
@@ -207,7 +211,9 @@ struct EFI_SYSTEM_TABLE {
 };
 
 // The offset of slot `n` of a table of pointers after its 24-byte header.
-constexpr std::size_t tableSlot(std::size_t n) { return 24 + n * sizeof(void*); }
+constexpr std::size_t tableSlot(std::size_t n) {
+  return 24 + n * sizeof(void*);
+}
 
 static_assert(offsetof(EFI_BOOT_SERVICES, AllocatePool) == tableSlot(5));
 static_assert(offsetof(EFI_BOOT_SERVICES, WaitForEvent) == tableSlot(9));

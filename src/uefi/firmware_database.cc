@@ -75,12 +75,13 @@ EFI_STATUS FirmwareDatabase::openInShellDirectory() {
 }
 
 EFI_STATUS FirmwareDatabase::openBesideImage() {
-  auto* loaded = protocolOn<EFI_LOADED_IMAGE_PROTOCOL>(fw_, fw_.image, EFI_LOADED_IMAGE_PROTOCOL_GUID);
+  auto* loaded =
+      protocolOn<EFI_LOADED_IMAGE_PROTOCOL>(fw_, fw_.image, EFI_LOADED_IMAGE_PROTOCOL_GUID);
   if (loaded == nullptr) {
     return EFI_NOT_FOUND;
   }
-  auto* volume =
-      protocolOn<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(fw_, loaded->DeviceHandle, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
+  auto* volume = protocolOn<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(fw_, loaded->DeviceHandle,
+                                                             EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
   if (volume == nullptr) {
     return EFI_NOT_FOUND;  // loaded from no file system the firmware reads (network, ext4)
   }

@@ -14,7 +14,7 @@ void waitForReader(const Firmware& fw) {
     return;
   }
   // Keys typed before the prompt are read away first, so that none typed once it shows is lost.
-  EFI_INPUT_KEY key;
+  EFI_INPUT_KEY key{};
   while (in->ReadKeyStroke(in, &key) == EFI_SUCCESS) {
   }
   ConOutScreen screen(fw);

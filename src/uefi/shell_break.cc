@@ -16,7 +16,7 @@ void ShellBreak::acknowledge() {
   if (in == nullptr) {
     return;
   }
-  EFI_INPUT_KEY key;
+  EFI_INPUT_KEY key{};
   while (in->ReadKeyStroke(in, &key) == EFI_SUCCESS) {
   }
 }
