@@ -294,7 +294,7 @@ def same_bytes(case, args, work):
     copies of the inputs dated otherwise."""
     inputs = os.path.join(work, "inputs")
     os.makedirs(inputs)
-    for arch in ("x64", "ia32", "aa64"):
+    for arch in ("x64", "ia32", "aa64", "riscv64"):
         shutil.copy(os.path.join(args.efi, f"tovrime-{arch}.efi"), inputs)
     dbn = shutil.copy(args.dbn, os.path.join(inputs, "pci.dbn"))
     for name in os.listdir(inputs):
@@ -318,9 +318,9 @@ ESP = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"
 
 def layout(case, args, work):
     """Each medium's partition table holds one EFI system partition (the stick's from 1 MiB), and
-    its FAT holds the three images and pci.dbn in \\EFI\\BOOT, byte for byte the inputs."""
+    its FAT holds the four images and pci.dbn in \\EFI\\BOOT, byte for byte the inputs."""
     want = {"BOOTX64.EFI": "tovrime-x64.efi", "BOOTIA32.EFI": "tovrime-ia32.efi",
-            "BOOTAA64.EFI": "tovrime-aa64.efi"}
+            "BOOTAA64.EFI": "tovrime-aa64.efi", "BOOTRISCV64.EFI": "tovrime-riscv64.efi"}
     want = {name: os.path.join(args.efi, source) for name, source in want.items()}
     want["PCI.DBN"] = args.dbn
     seen = []
@@ -346,7 +346,7 @@ def layout(case, args, work):
                 if copy != f.read():
                     raise Failure(f"{name}: {inside} is not {source}")
         seen.append(f"{name} partition {esps[0]['node'].rsplit('.', 1)[1][3:]}")
-    return (f"{case.name}: one EFI system partition ({', '.join(seen)}), the three images and "
+    return (f"{case.name}: one EFI system partition ({', '.join(seen)}), the four images and "
             "pci.dbn in \\EFI\\BOOT as built")
 
 
