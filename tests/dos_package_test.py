@@ -64,7 +64,7 @@ def problems_of(path, exe, dbn, version):
         problems.append("an LSM field is empty")
     text = contents.get("DOC/TOVRIME/TOVRIME.TXT", b"")
     if b"TOVRIME.ZIP" not in text or b"```" in text:
-        problems.append("DOC/TOVRIME/TOVRIME.TXT is not the README's DOS section as text")
+        problems.append("DOC/TOVRIME/TOVRIME.TXT is not docs/dos.md as text")
     return problems
 
 

@@ -23,7 +23,8 @@ from dataclasses import dataclass, field
 
 from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix, to_cp437
 
-HELPERS = ("REPORT.COM", "VMODE.COM", "EATMEM.COM", "TEXT.COM", "ROWS0.COM", "CURSOR.COM")
+HELPERS = ("REPORT.COM", "VMODE.COM", "EATMEM.COM", "TEXT.COM", "ROWS0.COM", "CURSOR.COM",
+           "EDGE.COM")
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
 HEIGHT = 25
 
@@ -44,6 +45,7 @@ class Case:
     video_mode: str = ""  # VMODE's hex digits (three: a VESA mode), after CLS
     echo_rows: int = 0  # "ROW nn" lines after CLS
     just_before: list = field(default_factory=list)  # helpers run right before TOVRIME
+    arguments: str = ""  # TOVRIME's command tail
     redirect: bool = False  # standard output into a file, which must stay empty
     version: str = ""  # the DOS version FreeDOS reports (CONFIG.SYS VERSION=), when not its own
     ctrl_break: bool = False
@@ -97,6 +99,10 @@ CASES = [
     # Row 200, column 200 stands for the last cell of the screen.
     Case("cursor-off-screen", ["-device", "e1000"], echo_rows=HEIGHT - 1,
          just_before=["CURSOR"]),
+    # Row 25, column 80: the cursor one past the screen's last row and column counts as its last
+    # cell, where the 78-character line does not fit: it starts on the next row, a scroll away.
+    Case("cursor-at-width-and-height", [], echo_rows=HEIGHT - 1, just_before=["EDGE"],
+         status=1),
     # The device row fills all 80 columns: the cursor wraps, and an empty row follows.
     Case("exact-width", ["-device", "e1000"], database="exact-width"),
     # On the bottom row the full row leaves its scroll pending, and the line end then makes it.
@@ -121,6 +127,12 @@ CASES = [
     Case("installed-dos-2", ["-device", "e1000"], database="installed", version="2.11",
          status=2, ends_inside_row=True),
     Case("stdout-redirected", ["-device", "e1000"], redirect=True),
+    # The usage through DOS's standard output instead of the report: on the screen, and into a
+    # redirected file with nothing on the screen.
+    Case("usage", ["-device", "e1000"], arguments="/?"),
+    Case("usage-redirected", ["-device", "e1000"], arguments="/?", redirect=True),
+    # Any other argument is ignored.
+    Case("other-arguments", ["-device", "e1000"], arguments="/X ETH0"),
     Case("program-too-big", ["-device", "e1000"], setup="eatmem", status=4),
     Case("ctrl-break", ["-device", "e1000"], database="large", ctrl_break=True, status=130,
          rows_kept=5),
@@ -149,10 +161,11 @@ def autoexec(case):
     else:
         lines.append({"large": "C:", "empty-drive": "B:"}.get(case.database, "A:"))
     lines += [f"A:\\{helper}" for helper in case.just_before]
+    tail = f" {case.arguments}" if case.arguments else ""
     if case.database.startswith("installed"):
-        lines.append("TOVRIME")
+        lines.append("TOVRIME" + tail)
     else:
-        lines.append("A:\\TOVRIME > A:\\OUT.TXT" if case.redirect else "A:\\TOVRIME")
+        lines.append(f"A:\\TOVRIME{tail}" + (" > A:\\OUT.TXT" if case.redirect else ""))
     # IF ERRORLEVEL n holds for n and above: from the top down, the first that holds is it.
     for status in (131, 130, 5, 4, 3, 2, 1):
         lines.append(f"IF ERRORLEVEL {status} GOTO S{status}")
@@ -281,9 +294,31 @@ def run_dos(case, args, work):
     if case.redirect:
         written = subprocess.run(["mtype", "-i", image, "::OUT.TXT"], capture_output=True,
                                  check=True).stdout
-        if written:
+        if asks_for_usage(case):
+            check_usage(written.split(b"\r\n"), "standard output")
+            if not written.endswith(b"\r\n"):
+                raise Failure(f"the usage does not end with CR LF: {written!r}")
+        elif written:
             raise Failure(f"standard output got {written!r}")
     return lines, screen, bda, bus, elapsed
+
+
+def asks_for_usage(case):
+    return "/?" in case.arguments.split()
+
+
+def check_usage(lines, where):
+    """The usage's first line, then what it tells: the search, the database, the ERRORLEVELs;
+    nothing of the report."""
+    if not lines or lines[0].rstrip() != b"Usage: TOVRIME [/?]":
+        raise Failure(f"{where} does not start with the usage line: {lines[:1]!r}")
+    text = b"\n".join(line.rstrip() for line in lines)
+    for said in (b"020000h", b"PCI.DBN in the current directory", b"TOVRIME.EXE",
+                 b"ERRORLEVEL: 0", b"130 Ctrl+Break"):
+        if said not in text:
+            raise Failure(f"{where} does not say {said!r}:\n{text.decode('cp437')}")
+    if b"Bus:" in text or b"TOVRIME has determined" in text:
+        raise Failure(f"{where} holds the report:\n{text.decode('cp437')}")
 
 
 def taken_for_a_286(exe, work):
@@ -384,6 +419,11 @@ def expected_screen(case, linux_out, width):
         rows = [b"ROW %02d" % n for n in range(1, case.echo_rows + 1)]
         rows += [b""] * (HEIGHT - len(rows))
         row = case.echo_rows
+    if "EDGE" in case.just_before:
+        # The last cell: the first line does not fit there and starts on the next row, which on
+        # the bottom row is a scroll.
+        row = HEIGHT - 1
+        rows = rows[1:] + [b""]
     elif case.setup == "mid-row":
         rows[0] = b"xyz"
         row = 1
@@ -437,7 +477,19 @@ def check(case, args):
             refusal = b"No DOS 2.0+"
         if case.before_386:
             refusal = b"Requires an 80386 or later"
-        if refusal:
+        if asks_for_usage(case):
+            refusal = b"the usage"
+            if case.redirect:
+                # All of it went into the file (checked in run_dos): the screen stays clear.
+                rows = [b" " * screen.width] * HEIGHT
+                cursor = (0, 0)
+            else:
+                # From the top of the cleared screen, each line with CR LF: the cursor below the
+                # last.
+                check_usage(screen.rows, "the screen")
+                rows = screen.rows
+                cursor = (max(n for n, r in enumerate(screen.rows) if r.strip()) + 1, 0)
+        elif refusal:
             # Through DOS's standard output, before anything of the report, with CR LF.
             rows = [refusal.ljust(screen.width)] + [b" " * screen.width] * (HEIGHT - 1)
             cursor = (1, 0)

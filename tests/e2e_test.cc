@@ -556,6 +556,51 @@ TEST(EndToEndTest, AClosedStandardOutputIsReportedAndFails) {
   EXPECT_EQ(full.exitCode, 3);
 }
 
+// Arguments answer without a report: the usage or the version on standard output, or one line
+// on standard error for anything else.
+TEST(EndToEndTest, AnswersHelpVersionAndWrongArgumentsWithoutAReport) {
+  TempDir cwd;
+  writeFile(cwd.path() / "pci.dbn", "v 8086 Intel Corporation\r\n");
+  const std::string binary = TOVRIME_FIXTURE_INSTALLED_BINARY;
+  const ProcessResult help = runProcess({binary, "--help"}, cwd.path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: tovrime [--help | --version]\n")) << help.out;
+  for (const std::string& said :
+       {std::string("020000h"), std::string(TOVRIME_FIXTURE_INSTALL) + "/share/tovrime/pci.dbn",
+        std::string("pci.dbn in the current directory"), std::string("130 Ctrl+C"),
+        std::string("64 a wrong argument"), std::string("tovrime(1)")}) {
+    EXPECT_NE(help.out.find(said), std::string::npos) << said << " not in\n" << help.out;
+  }
+
+  const std::string wrong = "'; try 'tovrime --help'\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, help.out, "", 0},
+      {{"--version"}, "tovrime " TOVRIME_VERSION "\n", "", 0},
+      {{"--help", "--bogus"}, help.out, "", 0},
+      {{"--bogus", "--help"}, "", "tovrime: unknown argument '--bogus" + wrong, 64},
+      {{"--hepl"}, "", "tovrime: unknown argument '--hepl" + wrong, 64},
+      {{"-v"}, "", "tovrime: unknown argument '-v" + wrong, 64},
+      {{"--"}, "", "tovrime: unknown argument '--" + wrong, 64},
+      {{"eth0"}, "", "tovrime: unknown argument 'eth0" + wrong, 64},
+      {{""}, "", "tovrime: unknown argument '" + wrong, 64},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = runProcess(argv, cwd.path());
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+  }
+}
+
 }  // namespace
 }  // namespace tovrime
 
@@ -598,6 +643,56 @@ TEST(MkdbEndToEndTest, AnswersHelpVersionAndWrongUse) {
     EXPECT_EQ(r.out, "") << c.args[0];
   }
   EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "nothing left behind";
+}
+
+// Without an input argument the first default path that exists is read: a build whose defaults
+// lie in the build folder, with either, both or neither present.
+TEST(MkdbEndToEndTest, WithoutAnInputTheFirstDefaultThatExistsIsRead) {
+  namespace fs = std::filesystem;
+  const fs::path defaults = TOVRIME_MKDB_DEFAULTS;
+  const fs::path first = defaults / "misc" / "pci.ids";
+  const fs::path second = defaults / "hwdata" / "pci.ids";
+  TempDir cwd;
+  writeFile(cwd.path() / "first.ids", "8086  Intel Corporation\n\t100e  82540EM\n");
+  writeFile(cwd.path() / "second.ids", "10ec  Realtek Semiconductor Co., Ltd.\n");
+  const std::string fromFirst = runProcess({kMkdb, "first.ids"}, cwd.path()).out;
+  const std::string fromSecond = runProcess({kMkdb, "second.ids"}, cwd.path()).out;
+  ASSERT_TRUE(fromFirst.starts_with("v 8086 Intel Corporation\r\n")) << fromFirst;
+  ASSERT_TRUE(fromSecond.starts_with("v 10ec Realtek")) << fromSecond;
+
+  struct Case {
+    const char* name;
+    bool haveFirst;
+    bool haveSecond;
+    std::string out;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"both: the first", true, true, fromFirst, 0},
+      {"the first only", true, false, fromFirst, 0},
+      {"the second only", false, true, fromSecond, 0},
+      {"neither", false, false, "", 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(defaults);
+    fs::create_directories(first.parent_path());
+    fs::create_directories(second.parent_path());
+    if (c.haveFirst) {
+      fs::copy_file(cwd.path() / "first.ids", first);
+    }
+    if (c.haveSecond) {
+      fs::copy_file(cwd.path() / "second.ids", second);
+    }
+    const ProcessResult r = runProcess({TOVRIME_MKDB_FIXTURE_DEFAULTS_BINARY}, cwd.path());
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(r.err, "tovrime-mkdb: no pci.ids at " + first.string() + " or " + second.string() +
+                           "; install Debian's pci.ids package or name the file\n")
+          << c.name;
+    }
+  }
+  fs::remove_all(defaults);
 }
 
 TEST(MkdbEndToEndTest, WritesTheSameDatabaseToAFileOrStandardOutput) {

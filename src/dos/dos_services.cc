@@ -55,18 +55,20 @@ void setVector(std::uint8_t number, std::uint32_t vector) {
 }
 
 void writeStandardOutput(std::string_view text) {
-  // 09h ends at "$"; the messages hold none.
+  // 09h ends at "$"; the messages hold none. A longer text goes in pieces.
   std::array<char, 32> message{};
-  std::size_t n = 0;
-  for (const char c : text) {
-    if (n + 1 < message.size()) {
-      message[n++] = c;
+  while (!text.empty()) {
+    std::size_t n = 0;
+    while (n + 1 < message.size() && n < text.size()) {
+      message[n] = text[n];
+      ++n;
     }
+    text.remove_prefix(n);
+    message[n] = '$';
+    Processor regs = dosCall(0x0900);
+    regs.dx = offsetOf(message.data());
+    softwareInterrupt(kDos, regs);
   }
-  message[n] = '$';
-  Processor regs = dosCall(0x0900);
-  regs.dx = offsetOf(message.data());
-  softwareInterrupt(kDos, regs);
 }
 
 }  // namespace tovrime::dos

@@ -1,5 +1,6 @@
 // tovrime: which network adapter is in this machine?
 #include <fcntl.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -46,6 +47,43 @@ ExitStatus report(Console& console, BreakFlag& breakFlag, Diagnostics& log) {
                             .findCandidate = fastestCandidateFinder()});
 }
 
+constexpr std::string_view kUsage =
+    "Usage: tovrime [--help | --version]\n"
+    "Reports which network adapter is in this machine: the first PCI function of class 020000h\n"
+    "(Ethernet), where it sits on the bus, its vendor and device IDs and their names.\n"
+    "\n"
+    "The names come from pci.dbn in the current directory (any letter case), else "
+    "from\n" TOVRIME_INSTALLED_DATABASE
+    ".\n"
+    "\n"
+    "Exit status: 0 the report was printed; 1 no Ethernet adapter, or the PCI search or a read\n"
+    "failed; 2 the database could not be read; 3 standard output could not be written; 4 out of\n"
+    "memory; 130 Ctrl+C; 64 a wrong argument.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "See tovrime(1).\n";
+
+// What the arguments ask for instead of the report: the usage, the version, or a refusal that
+// names the first argument the program does not know. Nothing when there are none.
+std::optional<int> answerArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage.data(), stdout);
+      return EX_OK;
+    }
+    if (arg == "--version") {
+      std::printf("tovrime %s\n", TOVRIME_VERSION);
+      return EX_OK;
+    }
+    std::fprintf(stderr, "tovrime: unknown argument '%s'; try 'tovrime --help'\n", argv[i]);
+    return EX_USAGE;
+  }
+  return std::nullopt;
+}
+
 // Written without taking memory: there is none to be had.
 void reportOutOfMemory() {
   constexpr std::string_view kLine = "tovrime: out of memory\n";
@@ -56,7 +94,10 @@ void reportOutOfMemory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> answered = answerArguments(argc, argv)) {
+    return *answered;
+  }
   // A run with too little memory to throw bad_alloc ends here, before the report begins.
   if (!haveStartHeadroom()) {
     reportOutOfMemory();

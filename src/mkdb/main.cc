@@ -20,6 +20,14 @@
 #include "mkdb/replacing_file.h"
 #include "mkdb/stop_signals.h"
 
+// Where Debian's pci.ids package puts the list, then where hwdata does; the build may name others.
+#ifndef TOVRIME_PCI_IDS_FIRST
+#define TOVRIME_PCI_IDS_FIRST "/usr/share/misc/pci.ids"
+#endif
+#ifndef TOVRIME_PCI_IDS_SECOND
+#define TOVRIME_PCI_IDS_SECOND "/usr/share/hwdata/pci.ids"
+#endif
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -31,10 +39,11 @@ constexpr std::string_view kUsage =
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "PCI.IDS defaults to /usr/share/misc/pci.ids, else /usr/share/hwdata/pci.ids.\n"
+    "PCI.IDS defaults to " TOVRIME_PCI_IDS_FIRST ", else " TOVRIME_PCI_IDS_SECOND
+    ".\n"
     "A summary of what was written goes to standard error.\n";
 
-constexpr const char* kDefaultInputs[] = {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"};
+constexpr const char* kDefaultInputs[] = {TOVRIME_PCI_IDS_FIRST, TOVRIME_PCI_IDS_SECOND};
 
 // More than the runtime's emergency exception memory, and taken from the heap as that is (below
 // malloc's threshold for a mapping of its own).
