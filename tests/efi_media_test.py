@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Boots the media scripts/boot-image makes, as a person would: tovrime-boot.img as a USB stick
 (qemu-xhci and usb-storage) and tovrime-boot.iso as a CD, on each firmware (OVMF x64 on pc and
-q35, OVMF ia32 under qemu-system-i386 and qemu-system-x86_64, AAVMF on virt). For each boot:
+q35, OVMF ia32 under qemu-system-i386 and qemu-system-x86_64, AAVMF on virt), and both as a
+virtio disk under OpenSBI and U-Boot on RISC-V 64 (virt; serial console only). For each boot:
 
 - the report's rows are the Linux build's for the same bus (QMP query-pci), and the prompt row
   "Press any key to continue." follows them;
@@ -17,8 +18,9 @@ sfdisk and mtools. And the media are made a second time, at another time and fro
 inputs with other dates, and must be the same bytes.
 
 Usage: efi_media_test.py --boot DIR --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...]
-Needs root (unshare --mount), qemu-system-x86, qemu-system-arm, ovmf, ovmf-ia32,
-qemu-efi-aarch64, grub-efi-amd64-bin, mtools, e2fsprogs, fdisk."""
+Needs root (unshare --mount), qemu-system-x86, qemu-system-arm, qemu-system-misc, ovmf,
+ovmf-ia32, qemu-efi-aarch64, opensbi, u-boot-qemu, grub-efi-amd64-bin, mtools, e2fsprogs,
+fdisk."""
 
 import argparse
 import json
