@@ -54,6 +54,7 @@ constexpr EFI_STATUS efiError(EFI_STATUS code) {
 }
 
 inline constexpr EFI_STATUS EFI_SUCCESS = 0;
+inline constexpr EFI_STATUS EFI_LOAD_ERROR = efiError(1);
 inline constexpr EFI_STATUS EFI_INVALID_PARAMETER = efiError(2);
 inline constexpr EFI_STATUS EFI_UNSUPPORTED = efiError(3);
 inline constexpr EFI_STATUS EFI_BAD_BUFFER_SIZE = efiError(4);
