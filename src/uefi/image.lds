@@ -11,7 +11,8 @@ PHDRS {
 }
 SECTIONS {
   . = 0x1000;
-  .text : { *(.text .text.*) } :text
+  /* The PLT stays empty: every symbol is local, and a jump slot relocation would be refused. */
+  .text : { *(.text .text.*) *(.plt .plt.got .iplt) } :text
   . = ALIGN(4096);
   .rodata : { *(.rodata .rodata.* .srodata .srodata.*) } :rodata
   .dynsym : { *(.dynsym) } :rodata
@@ -29,6 +30,11 @@ SECTIONS {
   /* Kept, for scripts/efi-pe to refuse: nothing before UEFI would run them. */
   .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) } :data
   .dynamic : { *(.dynamic) } :data :dynamic
-  .bss : { *(.sbss .sbss.* .bss .bss.* COMMON) } :data
-  /DISCARD/ : { *(.note .note.* .comment .eh_frame .eh_frame_hdr .interp .gnu.version*) }
+  .bss : { *(.dynbss .sbss .sbss.* .bss .bss.* COMMON) } :data
+  /* Unwind tables, notes and the assembler's attributes: nothing in the image reads them. Any
+     other section fails the link (--orphan-handling=error) rather than land somewhere unplanned. */
+  /DISCARD/ : {
+    *(.note .note.* .comment .eh_frame .eh_frame_hdr .sframe .interp .gnu.version*)
+    *(.riscv.attributes)
+  }
 }
