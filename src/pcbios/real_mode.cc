@@ -1,8 +1,8 @@
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
 extern "C" void raiseInterrupt(std::uint32_t vector, tovrime::Processor* cpu);
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 std::uint32_t interruptVector(std::uint8_t number) {
   const auto at = static_cast<std::uint16_t>(number * 4U);
@@ -88,4 +88,4 @@ void fillWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value,
       : "memory");
 }
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios
