@@ -9,6 +9,22 @@ std::uint32_t interruptVector(std::uint8_t number) {
   return peekWord(0, at) | (static_cast<std::uint32_t>(peekWord(0, at + 2U)) << 16);
 }
 
+void setInterruptVector(std::uint8_t number, std::uint32_t vector) {
+  const std::uint32_t at = number * 4U;
+  asm volatile(
+      "pushfw\n\t"
+      "cli\n\t"
+      "pushw %%fs\n\t"
+      "xorw %%dx, %%dx\n\t"
+      "movw %%dx, %%fs\n\t"
+      "movl %1, %%fs:(%0)\n\t"
+      "popw %%fs\n\t"
+      "popfw"
+      :
+      : "r"(at), "r"(vector)
+      : "dx", "memory");
+}
+
 bool softwareInterrupt(std::uint8_t number, Processor& cpu) {
   const std::uint32_t vector = interruptVector(number);
   if (vector == 0) {

@@ -57,6 +57,9 @@ inline void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t v
 
 // The vector of interrupt n: offset in the low word, segment in the high word; 0 when empty.
 [[nodiscard]] std::uint32_t interruptVector(std::uint8_t number);
+// The vector of interrupt n written into the table, with interrupts off meanwhile: where no DOS
+// keeps the table, the program does.
+void setInterruptVector(std::uint8_t number, std::uint32_t vector);
 
 // What INT n does, through the vector table as it stands now: every register loaded from `cpu`
 // (ECX whole, the rest 16 bits wide) and stored back. Nothing happens when the vector is empty.
