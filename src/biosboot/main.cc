@@ -1,13 +1,14 @@
 // tovrime.bin: which network adapter is in this machine? Started by the BIOS from a floppy, a
 // stick or a CD, with no operating system: real mode, the machine's own PCI BIOS, the database
 // read from the boot medium through int 13h. After the report the BIOS boots its next device.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "biosboot/bios_disk.h"
+#include "biosboot/boot_medium_database.h"
 #include "biosboot/break_hook.h"
 #include "biosboot/conventional_memory.h"
-#include "biosboot/medium_database.h"
 #include "core/console.h"
 #include "core/main_sequence.h"
 #include "core/probe.h"
@@ -33,6 +34,9 @@ using namespace tovrime;
 using namespace tovrime::biosboot;
 using namespace tovrime::pcbios;
 
+// The reader's sectors: four of a CD's, or sixteen of a stick's.
+constexpr std::size_t kSectorBufferSize = 8192;
+
 void report(std::uint8_t drive, CellScreen& screen, const TextMode& mode) {
   const BreakHook hook;
   KeyboardBreak breakFlag;
@@ -42,7 +46,8 @@ void report(std::uint8_t drive, CellScreen& screen, const TextMode& mode) {
   const ConventionalLayout memory = layOutConventional(
       static_cast<std::uint16_t>(dataSegment() + paragraphs), conventionalTop(), kStoreParagraphs);
   BiosDisk disk(drive, memory.bounce);
-  MediumDatabase database(disk);
+  std::array<char, kSectorBufferSize> sectorBuffer{};
+  BootMediumDatabase database(disk, sectorBuffer);
   FarScanMemory scanMemory(memory.stores);
   BiosInterrupts interrupts;
   Probe probe(interrupts);

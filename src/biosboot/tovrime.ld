@@ -5,7 +5,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x6000;  /* the scan's block of 16 KiB lives on it */
+STACK_SIZE = 0x8000;  /* the scan's block of 16 KiB and the reader's 8 KiB live on it */
 
 SECTIONS
 {
