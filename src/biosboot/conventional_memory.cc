@@ -1,7 +1,5 @@
 #include "biosboot/conventional_memory.h"
 
-#include "pcbios/real_mode.h"
-
 namespace tovrime::biosboot {
 
 ConventionalLayout layOutConventional(std::uint16_t firstFree, std::uint16_t top,
@@ -22,14 +20,6 @@ ConventionalLayout layOutConventional(std::uint16_t firstFree, std::uint16_t top
     next += storeParagraphs;
   }
   return layout;
-}
-
-std::uint16_t conventionalTop() {
-  Processor regs;
-  pcbios::softwareInterrupt(0x12, regs);
-  // Conventional memory ends at 640 KiB, where video memory begins, whatever AX says.
-  const std::uint32_t kib = regs.ax < 640 ? regs.ax : 640;
-  return static_cast<std::uint16_t>(kib * 64);
 }
 
 }  // namespace tovrime::biosboot

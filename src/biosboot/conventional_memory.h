@@ -21,7 +21,4 @@ struct ConventionalLayout {
 [[nodiscard]] ConventionalLayout layOutConventional(std::uint16_t firstFree, std::uint16_t top,
                                                     std::uint16_t storeParagraphs);
 
-// Int 12h: conventional memory's top as a paragraph (its KiB times 64).
-[[nodiscard]] std::uint16_t conventionalTop();
-
 }  // namespace tovrime::biosboot

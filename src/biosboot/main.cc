@@ -37,6 +37,15 @@ using namespace tovrime::pcbios;
 // The reader's sectors: four of a CD's, or sixteen of a stick's.
 constexpr std::size_t kSectorBufferSize = 8192;
 
+// Int 12h: conventional memory's top as a paragraph (its KiB times 64).
+std::uint16_t conventionalTop() {
+  Processor regs;
+  softwareInterrupt(0x12, regs);
+  // Conventional memory ends at 640 KiB, where video memory begins, whatever AX says.
+  const std::uint32_t kib = regs.ax < 640 ? regs.ax : 640;
+  return static_cast<std::uint16_t>(kib * 64);
+}
+
 void report(std::uint8_t drive, CellScreen& screen, const TextMode& mode) {
   const BreakHook hook;
   KeyboardBreak breakFlag;
