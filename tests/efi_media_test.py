@@ -304,7 +304,7 @@ def same_bytes(case, args, work):
     subprocess.run([args.script, again, "--efi", inputs, "--dbn", dbn], check=True,
                    stdout=subprocess.DEVNULL)
     sizes = []
-    for name in ("tovrime-boot.img", "tovrime-boot.iso"):
+    for name in ("tovrime-boot.img", "tovrime-boot.iso", "tovrime-floppy.img"):
         first = os.path.join(args.boot, name)
         with open(first, "rb") as a, open(os.path.join(again, name), "rb") as b:
             if a.read() != b.read():
