@@ -131,7 +131,7 @@ std::uint16_t MediumDatabase::readBytes(std::uint32_t unit, std::uint32_t offset
     std::uint32_t got = 0;
     if (whole > 0) {
       const std::uint16_t error =
-          cache_.source().read(lba, std::span<char>(into, whole * sectorBytes));
+          cache_.source().read(lba, std::span<char>(into, std::size_t{whole} * sectorBytes));
       if (error != 0) {
         return error;
       }
