@@ -169,6 +169,9 @@ std::vector<MediumCase> mediumCases() {
        512, kEfiPath, dbn},
       {"FAT32, the root directory over many clusters",
        std::string(kFat32) + "DIR=\n" + kManyFiles + kEfiBoot, 512, "EFI/BOOT/PCI.DBN", dbn},
+      {"a stick without partitions, its FAT of 4096-byte sectors",
+       "truncate -s 8M img; mkfs.fat -S 4096 img >/dev/null; mcopy -i img pci.dbn ::/PCI.DBN\n",
+       512, "PCI.DBN", dbn},
       {"MBR stick: the EFh partition before an earlier FAT one", mbrStick("c", "ef"), 512, kEfiPath,
        dbn},
       {"MBR stick: the first FAT partition when there is no EFh", mbrStick("e", "b"), 512, kEfiPath,
@@ -203,18 +206,26 @@ TEST(MediumDatabaseTest, ReadsTheFileOnEveryMedium) {
   }
 }
 
-// A contiguous file costs one read a block, however many clusters and sectors that is, and
-// even where the FAT's clusters do not begin on a CD sector: that is the BIOS program's speed.
-TEST(MediumDatabaseTest, ReadsAContiguousRunInOneCallABlock) {
+// The file costs one read each 32 KiB block, however many clusters and sectors that is and
+// even where the FAT's clusters do not begin on a CD sector, and one more for each place where
+// its clusters jump, and for its last sector, which it does not fill: that is the BIOS
+// program's speed.
+TEST(MediumDatabaseTest, ReadsARunOfClustersInOneCall) {
   const std::string dbn = sampleDatabase(std::size_t{300} * 1024);
   const struct {
     const char* what;
     std::string script;
     std::uint16_t sectorBytes;
     const char* path;
+    std::size_t jumps;
   } cases[] = {
-      {"floppy", std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n", 512, "PCI.DBN"},
-      {"CD", kIso, 2048, "EFI/BOOT/PCI.DBN"},
+      {"floppy", std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n", 512, "PCI.DBN", 0},
+      {"floppy, over a gap another file left",
+       std::string(kFloppy) +
+           "head -c 20000 pci.dbn >a\nfor f in A B C; do mcopy -i img a ::/$f.BIN; done\n"
+           "mdel -i img ::/B.BIN\nmcopy -i img pci.dbn ::/PCI.DBN\n",
+       512, "PCI.DBN", 1},
+      {"CD", kIso, 2048, "EFI/BOOT/PCI.DBN", 0},
   };
   for (const auto& c : cases) {
     ImageSource source(makeImage(c.script, dbn), c.sectorBytes);
@@ -223,21 +234,12 @@ TEST(MediumDatabaseTest, ReadsAContiguousRunInOneCallABlock) {
     ASSERT_FALSE(medium.open().failed) << c.what;
     source.reads.clear();
     std::vector<char> block(32768);
-    std::size_t blocks = 0;
-    std::size_t total = 0;
+    std::string got;
     for (DatabaseResult r = medium.read(block); r.size != 0 && !r.failed; r = medium.read(block)) {
-      ++blocks;
-      total += r.size;
+      got.append(block.data(), r.size);
     }
-    EXPECT_EQ(total, dbn.size()) << c.what;
-    // Each block: one read of whole sectors; at most one more for the FAT entries of its run
-    // and one for a sector the block shares with the next.
-    EXPECT_LE(source.reads.size(), 3 * blocks) << c.what;
-    std::size_t large = 0;
-    for (const ImageSource::Read& r : source.reads) {
-      large += r.sectors > 1 ? 1 : 0;
-    }
-    EXPECT_EQ(large, blocks) << c.what << ": reads of more than one sector";
+    EXPECT_TRUE(got == dbn) << c.what;
+    EXPECT_LE(source.reads.size(), (dbn.size() + 32767) / 32768 + c.jumps + 1) << c.what;
   }
 }
 
