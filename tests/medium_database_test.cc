@@ -117,16 +117,20 @@ const char kFat32[] = "truncate -s 64M img; mkfs.fat -F 32 -s 1 img >/dev/null\n
 const char kManyFiles[] =
     "for i in $(seq 40); do echo $i >f; mcopy -i img f \"::$DIR/some long name $i.txt\"; done\n";
 const char kEfiBoot[] = "mmd -i img ::/EFI ::/EFI/BOOT\nmcopy -i img pci.dbn ::/EFI/BOOT/pci.dbn\n";
-// The FAT image as scripts/boot-image writes it, and the ISO around it: a BIOS entry first (the
-// default entry, all SeaBIOS reads), the EFI entry for the appended EFh partition.
-const char kIso[] =
-    "truncate -s 4M fat.img\n"
-    "mformat -i fat.img -T 8192 -h 64 -s 32 -v TOVRIME ::\n"
-    "mmd -i fat.img ::/EFI ::/EFI/BOOT\nmcopy -i fat.img pci.dbn ::/EFI/BOOT/pci.dbn\n"
-    "mkdir tree; head -c 2048 /dev/zero >tree/boot.bin\n"
-    "xorriso -as mkisofs -quiet -o img -V TOVRIME -r -J -b boot.bin -no-emul-boot "
-    "-boot-load-size 4 -eltorito-alt-boot -append_partition 2 0xef fat.img "
-    "-e --interval:appended_partition_2:all:: -no-emul-boot tree 2>/dev/null\n";
+// The FAT image as scripts/boot-image writes it, and the ISO around it: the EFI entry for the
+// appended EFh partition, after a BIOS entry (the default entry, all SeaBIOS reads) or alone.
+std::string isoScript(bool biosEntry) {
+  return std::string(
+             "truncate -s 4M fat.img\n"
+             "mformat -i fat.img -T 8192 -h 64 -s 32 -v TOVRIME ::\n"
+             "mmd -i fat.img ::/EFI ::/EFI/BOOT\nmcopy -i fat.img pci.dbn ::/EFI/BOOT/pci.dbn\n"
+             "mkdir tree; head -c 2048 /dev/zero >tree/boot.bin\n"
+             "xorriso -as mkisofs -quiet -o img -V TOVRIME -r -J ") +
+         (biosEntry ? "-b boot.bin -no-emul-boot -boot-load-size 4 -eltorito-alt-boot " : "") +
+         "-append_partition 2 0xef fat.img "
+         "-e --interval:appended_partition_2:all:: -no-emul-boot tree 2>/dev/null\n";
+}
+const std::string kIso = isoScript(true);
 // An MBR stick of two FAT partitions: the first holds another pci.dbn than the second.
 std::string mbrStick(const std::string& firstType, const std::string& secondType) {
   return "truncate -s 24M img\nsfdisk --quiet --no-reread --no-tell-kernel img <<EOF\n"
@@ -178,6 +182,7 @@ std::vector<MediumCase> mediumCases() {
        "decoy\n"},
       {"hybrid ISO as a CD", kIso, 2048, kEfiPath, dbn},
       {"hybrid ISO written to a stick", kIso, 512, kEfiPath, dbn},
+      {"CD whose only entry is the EFI one", isoScript(false), 2048, kEfiPath, dbn},
   };
 }
 
@@ -299,6 +304,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
     std::uint16_t openCode;
     std::uint16_t readCode;
     std::size_t mostReads = 0;  // when not 0: the reads the search may take at most
+    std::uint16_t sectorBytes = 512;
   };
   // The 1.44 MB floppy: its boot sector, two FATs of 9 sectors from sector 1, 14 sectors of
   // root directory from sector 19, cluster 2 at sector 33 and the last, 2848, at sector 2879.
@@ -317,6 +323,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
        2,
        0},
       {"no file system", "truncate -s 1440K img\n", "PCI.DBN", none, {}, 26, 0},
+      {"a CD without El Torito", floppy, "PCI.DBN", none, {}, 26, 0, 0, 2048},
       {"an MBR with no FAT partition",
        "truncate -s 8M img; echo 'start=2048, type=83' | sfdisk -q --no-reread --no-tell-kernel "
        "img\nmkfs.fat --offset 2048 img 4096 >/dev/null\n",
@@ -396,7 +403,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
   for (const Case& c : cases) {
     std::vector<char> image = makeImage(c.script, dbn);
     c.patch(image);
-    ImageSource source(std::move(image), 512);
+    ImageSource source(std::move(image), c.sectorBytes);
     source.failFrom = c.unreadable.from;
     source.failTo = c.unreadable.to;
     source.failCode = c.unreadable.code;
