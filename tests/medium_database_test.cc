@@ -111,6 +111,12 @@ Reading readAll(Database& database, std::size_t block) {
 // The 1.44 MB floppy; a FAT16 and a FAT32 file system, their clusters one sector each so that
 // directories run over several; an MBR stick; the hybrid ISO, as scripts/boot-image makes it.
 const char kFloppy[] = "mformat -C -i img -f 1440 ::\n";
+const std::string kFloppyDbn = std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n";
+// pci.dbn written over the gap that deleting B.BIN left, and on behind C.BIN: two runs.
+const std::string kFragmentedFloppy =
+    std::string(kFloppy) +
+    "head -c 20000 pci.dbn >a\nfor f in A B C; do mcopy -i img a ::/$f.BIN; done\n"
+    "mdel -i img ::/B.BIN\nmcopy -i img pci.dbn ::/PCI.DBN\n";
 const char kFat16[] = "truncate -s 32M img; mkfs.fat -F 16 -s 1 img >/dev/null\n";
 const char kFat32[] = "truncate -s 64M img; mkfs.fat -F 32 -s 1 img >/dev/null\n";
 // Long names, two entries each and a short one: a directory of them runs over many clusters.
@@ -159,14 +165,10 @@ std::vector<MediumCase> mediumCases() {
   const std::string dbn = sampleDatabase(std::size_t{300} * 1024);
   const std::string dir = "DIR=/EFI/BOOT\n";
   return {
-      {"floppy", std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n", 512, "\\PCI.DBN", dbn},
-      {"floppy, pci.dbn written over the gap another file left",
-       std::string(kFloppy) +
-           "head -c 20000 pci.dbn >a\nfor f in A B C; do mcopy -i img a ::/$f.BIN; done\n"
-           "mdel -i img ::/B.BIN\nmcopy -i img pci.dbn ::/PCI.DBN\n",
-       512, "pci.dbn", dbn},
-      {"floppy, a file of 0 bytes", std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n", 512,
-       "PCI.DBN", ""},
+      {"floppy", kFloppyDbn, 512, "\\PCI.DBN", dbn},
+      {"floppy, pci.dbn written over the gap another file left", kFragmentedFloppy, 512, "pci.dbn",
+       dbn},
+      {"floppy, a file of 0 bytes", kFloppyDbn, 512, "PCI.DBN", ""},
       {"FAT16, a subdirectory over many clusters",
        std::string(kFat16) + "mmd -i img ::/EFI ::/EFI/BOOT\n" + dir + kManyFiles +
            "mcopy -i img pci.dbn ::/EFI/BOOT/pci.dbn\n",
@@ -224,12 +226,8 @@ TEST(MediumDatabaseTest, ReadsARunOfClustersInOneCall) {
     const char* path;
     std::size_t jumps;
   } cases[] = {
-      {"floppy", std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n", 512, "PCI.DBN", 0},
-      {"floppy, over a gap another file left",
-       std::string(kFloppy) +
-           "head -c 20000 pci.dbn >a\nfor f in A B C; do mcopy -i img a ::/$f.BIN; done\n"
-           "mdel -i img ::/B.BIN\nmcopy -i img pci.dbn ::/PCI.DBN\n",
-       512, "PCI.DBN", 1},
+      {"floppy", kFloppyDbn, 512, "PCI.DBN", 0},
+      {"floppy, over a gap another file left", kFragmentedFloppy, 512, "PCI.DBN", 1},
       {"CD", kIso, 2048, "EFI/BOOT/PCI.DBN", 0},
   };
   for (const auto& c : cases) {
@@ -283,7 +281,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
   const std::string dbn = sampleDatabase(std::size_t{300} * 1024);
   // On the floppy, in clusters of one sector from cluster 2 on.
   const auto lastCluster = static_cast<std::uint32_t>(1 + (dbn.size() + 511) / 512);
-  const std::string floppy = std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n";
+  const std::string& floppy = kFloppyDbn;
   const std::string fat32 = std::string(kFat32) + "DIR=\n" + kManyFiles + kEfiBoot;
   using Patch = std::function<void(std::vector<char>&)>;
   const Patch none = [](std::vector<char>&) {};
@@ -428,7 +426,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
 // The report a user sees: error 53 for a medium without pci.dbn, the DOS build's numbers for a
 // damaged file system and an unreadable sector.
 TEST(MediumDatabaseTest, FailuresReachTheReportAsOnDos) {
-  const std::string floppy = std::string(kFloppy) + "mcopy -i img pci.dbn ::/PCI.DBN\n";
+  const std::string& floppy = kFloppyDbn;
   const VendorKey vendor = buildVendorKey(0x8086);
   const DeviceKey device = buildDeviceKey(vendor, 0x100E);
   const struct {
