@@ -303,6 +303,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
     std::uint16_t readCode;
     std::size_t mostReads = 0;  // when not 0: the reads the search may take at most
     std::uint16_t sectorBytes = 512;
+    std::size_t bufferBytes = 2048;
   };
   // The 1.44 MB floppy: its boot sector, two FATs of 9 sectors from sector 1, 14 sectors of
   // root directory from sector 19, cluster 2 at sector 33 and the last, 2848, at sector 2879.
@@ -322,6 +323,16 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
        0},
       {"no file system", "truncate -s 1440K img\n", "PCI.DBN", none, {}, 26, 0},
       {"a CD without El Torito", floppy, "PCI.DBN", none, {}, 26, 0, 0, 2048},
+      {"a sector buffer that cannot hold the CD's sector",
+       kIso,
+       kEfiPath,
+       none,
+       {},
+       8,
+       0,
+       0,
+       2048,
+       2047},
       {"an MBR with no FAT partition",
        "truncate -s 8M img; echo 'start=2048, type=83' | sfdisk -q --no-reread --no-tell-kernel "
        "img\nmkfs.fat --offset 2048 img 4096 >/dev/null\n",
@@ -405,7 +416,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
     source.failFrom = c.unreadable.from;
     source.failTo = c.unreadable.to;
     source.failCode = c.unreadable.code;
-    std::vector<char> sectorBuffer(2048);
+    std::vector<char> sectorBuffer(c.bufferBytes);
     MediumDatabase medium(source, sectorBuffer, c.path);
     const Reading got = readAll(medium, 32768);
     EXPECT_EQ(got.open.failed, c.openCode != 0) << c.what;
