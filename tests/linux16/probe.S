@@ -10,11 +10,21 @@
 _start:
 #include "../../src/biosboot/linux_header.inc"
         LINUX_BOOT_HEADER probeEntry
+/* CS = load segment + 20h, as the protocol has it: the image's own segment for CS first. */
 probeEntry:
         pushf
+        pushw   %ax
+        movw    %cs, %ax
+        subw    $0x20, %ax
+        pushw   %ax
+        movw    $canonical, %ax
+        pushw   %ax
+        lret
+canonical:
+        popw    %ax
         pushw   %ss
         movw    %sp, %ax
-        addw    $4, %ax                 /* SP as the loader left it */
+        addw    $4, %ax                 /* SP as the loader left it, before FLAGS and SS */
         pushw   %ax
         pushw   %es
         pushw   %ds
