@@ -24,7 +24,8 @@ class FakeExtendedMemory final : public ExtendedMemory {
 
   std::uint8_t copy(std::uint32_t source, std::span<char> into) override {
     moves.push_back({source, into.size()});
-    if (failFrom != 0 && source >= failFrom) return 2;
+    if (failFrom != 0 && source >= failFrom)
+      return 2;
     if (into.size() % 2 != 0 || into.size() > 0x10000 || source < base_ ||
         source - base_ + into.size() > ram_.size()) {
       return 2;
@@ -101,7 +102,8 @@ TEST(InitrdDatabaseTest, WritesNothingPastWhatWasAskedFor) {
 // between lines, lines of 16 bytes meeting the second move's start.
 TEST(InitrdDatabaseTest, AFailedMoveIsAGeneralFailure) {
   std::string bytes;
-  while (bytes.size() < 70000) bytes += "d 10ec1234 abc\r\n";
+  while (bytes.size() < 70000)
+    bytes += "d 10ec1234 abc\r\n";
   FakeExtendedMemory memory(0x200000, bytes);
   memory.failFrom = 0x200000 + 65536;
   InitrdDatabase initrd(memory, 0x200000, static_cast<std::uint32_t>(bytes.size()));
@@ -118,10 +120,12 @@ TEST(BlockMoveTableTest, HoldsTheTwoSegmentsAtTheirBases) {
     std::array<std::uint8_t, 16> descriptors;
   };
   const std::vector<Case> cases = {
-      {0x00E53000, 0x00012340, {0xFF, 0xFF, 0x00, 0x30, 0xE5, 0x93, 0, 0x00,
-                                0xFF, 0xFF, 0x40, 0x23, 0x01, 0x93, 0, 0x00}},
-      {0x0FFF1234, 0x0009FFF0, {0xFF, 0xFF, 0x34, 0x12, 0xFF, 0x93, 0, 0x0F,
-                                0xFF, 0xFF, 0xF0, 0xFF, 0x09, 0x93, 0, 0x00}},
+      {0x00E53000,
+       0x00012340,
+       {0xFF, 0xFF, 0x00, 0x30, 0xE5, 0x93, 0, 0x00, 0xFF, 0xFF, 0x40, 0x23, 0x01, 0x93, 0, 0x00}},
+      {0x0FFF1234,
+       0x0009FFF0,
+       {0xFF, 0xFF, 0x34, 0x12, 0xFF, 0x93, 0, 0x0F, 0xFF, 0xFF, 0xF0, 0xFF, 0x09, 0x93, 0, 0x00}},
   };
   for (const Case& c : cases) {
     const BlockMoveTable table = blockMoveTable(c.source, c.destination);
