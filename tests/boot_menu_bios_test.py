@@ -21,7 +21,7 @@ menu on the serial console:
   (error 53) and the prompt.
 
 Usage: unshare -m boot_menu_bios_test.py --linux TOVRIME --probe-dir DIR [--only pc|q35 ...]
-(as root, in a mount namespace of its own; DIR holds probe64.bin and probe65.bin from
+(as root, in a mount namespace of its own, where /usr/share/tovrime is hidden; DIR holds probe64.bin and probe65.bin from
 tests/linux16/build)"""
 
 import argparse
@@ -140,6 +140,7 @@ class Machine:
 
     def __init__(self, kind, image, work):
         self.work = work
+        os.makedirs(work, exist_ok=True)
         qmp_path = os.path.join(work, "qmp.sock")
         command = ["qemu-system-x86_64", "-M", kind, "-accel", "tcg", "-m", "256",
                    "-nodefaults", "-nic", "none", "-vga", "std", "-display", "none",
@@ -176,13 +177,18 @@ class Machine:
         started = time.monotonic()
         while time.monotonic() < started + WAIT:
             rows = self.rows()
-            if any(row.startswith(PROMPT) for row in rows):
+            # The last row written: a BIOS's new boot leaves the screen of the run before.
+            if last_written(rows).startswith(PROMPT):
                 return rows, time.monotonic() - started
             time.sleep(0.2)
         raise Failure("no prompt on the screen:\n" + shown(self.rows()))
 
     def key(self):
         self.qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
+
+
+def last_written(rows):
+    return next((row for row in reversed(rows) if row.strip()), b"")
 
 
 def shown(rows):
@@ -194,7 +200,7 @@ def compare_report(rows, linux_out):
     report = linux_out.split("\n")
     if report and report[-1] == "":
         report.pop()
-    prompt = next(n for n, row in enumerate(rows) if row.startswith(PROMPT))
+    prompt = max(n for n, row in enumerate(rows) if row.startswith(PROMPT))
     want = [to_cp437(text).ljust(80) for text in report] + [PROMPT.ljust(80)]
     got = rows[prompt - len(report):prompt + 1]
     if got != want:
@@ -209,6 +215,31 @@ PROBE_LINE = re.compile(r"linux16 entry: seg=(\w+) ds=(\w+) es=(\w+) sp=(\w+) ss
                         r"ramdisk=(\w+)\+(\w+)")
 
 
+def probe_state(machine, loader_id, database_size):
+    """The probe's line once it runs: DS = ES = SS the load segment, type_of_loader `loader_id`
+    (its high nibble, the loader's family, where a loader gives its version in the low one) with
+    CAN_USE_HEAP, the initrd the database, above 1 MiB and below 16 MiB."""
+    machine.serial.wait_for("linux16 entry:", WAIT)
+    line = "linux16 entry:" + machine.serial.wait_for("\n", WAIT)
+    fields = PROBE_LINE.search(line)
+    if not fields:
+        raise Failure(f"the probe's line: {line!r}")
+    seg, ds, es, sp, ss, interrupts, loader, flags, heap, cmdline, image, size = fields.groups()
+    problems = []
+    if not ds == es == ss == seg:
+        problems.append("DS, ES, SS are not the load segment")
+    if int(loader, 16) >> (0 if loader_id > 0xF else 4) != loader_id:
+        problems.append(f"type_of_loader is not {loader_id:X}h's")
+    if int(flags, 16) & 0x80 == 0:
+        problems.append("CAN_USE_HEAP is clear")
+    ramdisk = int(image, 16)
+    if int(size, 16) != database_size or ramdisk < 0x100000 or ramdisk + database_size > 1 << 24:
+        problems.append("the initrd is not the database, below 16 MiB and above 1 MiB")
+    if problems:
+        raise Failure("; ".join(problems) + ": " + line)
+    return line.strip()
+
+
 def probe_limit(machine, database_size):
     """The 65-sector probe refused, the 64-sector one started with the initrd: its state."""
     machine.command_line("linux16 /tovrime/probe65.bin")
@@ -220,24 +251,17 @@ def probe_limit(machine, database_size):
     if "error" in loaded:
         raise Failure(f"GRUB refused 64 setup sectors: {loaded!r}")
     machine.serial.type("initrd16 /tovrime/pci.dbn\rboot\r")
-    machine.serial.wait_for("linux16 entry:", WAIT)
-    line = "linux16 entry:" + machine.serial.wait_for("\n", WAIT)
-    fields = PROBE_LINE.search(line)
-    if not fields:
-        raise Failure(f"the probe's line: {line!r}")
-    seg, ds, es, sp, ss, interrupts, loader, flags, heap, cmdline, image, size = fields.groups()
-    problems = []
-    if not ds == es == ss == seg:
-        problems.append("DS, ES, SS are not the load segment")
-    if loader != "72" or int(flags, 16) & 0x80 == 0:
-        problems.append("type_of_loader is not GRUB's 72h, or CAN_USE_HEAP is clear")
-    ramdisk = int(image, 16)
-    if int(size, 16) != database_size or ramdisk < 0x100000 or ramdisk + database_size > 1 << 24:
-        problems.append(f"the initrd is not the database, below 16 MiB and above 1 MiB")
-    if problems:
-        raise Failure("; ".join(problems) + ": " + line)
+    line = probe_state(machine, 0x72, database_size)
     machine.serial.wait_for(TITLE, WAIT)  # the probe's int 19h: the BIOS boots GRUB again
-    return line.strip()
+    return line
+
+
+def hide_installed_database():
+    """The Linux build reads the installed /usr/share/tovrime/pci.dbn where the current directory
+    has none: this mount namespace's Linux runs without it, as the BIOS program without an
+    initrd runs without one."""
+    if os.path.isdir("/usr/share/tovrime"):
+        run("mount", "-t", "tmpfs", "none", "/usr/share/tovrime")
 
 
 def boot_case(kind, args, image, database, work):
@@ -304,6 +328,7 @@ def main():
             menu_cases(root)
             database = os.path.join(work, "pci.dbn")
             install_grub(root, os.path.abspath(args.probe_dir))
+        hide_installed_database()
         for kind in args.only:
             case_work = os.path.join(work, kind)
             os.makedirs(case_work)
