@@ -24,8 +24,9 @@ class FakeExtendedMemory final : public ExtendedMemory {
 
   std::uint8_t copy(std::uint32_t source, std::span<char> into) override {
     moves.push_back({source, into.size()});
-    if (failFrom != 0 && source >= failFrom)
+    if (failFrom != 0 && source >= failFrom) {
       return 2;
+    }
     if (into.size() % 2 != 0 || into.size() > 0x10000 || source < base_ ||
         source - base_ + into.size() > ram_.size()) {
       return 2;
@@ -88,22 +89,23 @@ TEST(InitrdDatabaseTest, WritesNothingPastWhatWasAskedFor) {
   char into[8];
   std::memset(into, '#', sizeof into);
   const DatabaseResult first = initrd.read(std::span<char>(into, 3));
-  EXPECT_EQ(first.size, 3u);
+  EXPECT_EQ(first.size, 3U);
   EXPECT_EQ(std::string(into, 4), "abc#");
   const DatabaseResult rest = initrd.read(into);
-  EXPECT_EQ(rest.size, 2u);
+  EXPECT_EQ(rest.size, 2U);
   EXPECT_EQ(std::string(into, 3), "dec");
-  EXPECT_EQ(initrd.read(into).size, 0u);
+  EXPECT_EQ(initrd.read(into).size, 0U);
   ASSERT_FALSE(initrd.open().failed);  // opened again: from the start
-  EXPECT_EQ(initrd.read(into).size, 5u);
+  EXPECT_EQ(initrd.read(into).size, 5U);
 }
 
 // A move the BIOS fails is the numbered report of a general failure, where the scan stood: here
 // between lines, lines of 16 bytes meeting the second move's start.
 TEST(InitrdDatabaseTest, AFailedMoveIsAGeneralFailure) {
   std::string bytes;
-  while (bytes.size() < 70000)
+  while (bytes.size() < 70000) {
     bytes += "d 10ec1234 abc\r\n";
+  }
   FakeExtendedMemory memory(0x200000, bytes);
   memory.failFrom = 0x200000 + 65536;
   InitrdDatabase initrd(memory, 0x200000, static_cast<std::uint32_t>(bytes.size()));

@@ -16,8 +16,9 @@ class LoaderDiskDatabase final : public Database {
 
   DatabaseResult open() override {
     DatabaseResult opened = medium_.open();
-    if (opened.failed && opened.systemError == kMediumDamaged)
+    if (opened.failed && opened.systemError == kMediumDamaged) {
       opened.systemError = kNoSuchFile;
+    }
     return opened;
   }
   DatabaseResult read(std::span<char> into) override { return medium_.read(into); }
