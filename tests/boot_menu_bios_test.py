@@ -18,7 +18,10 @@ menu on the serial console:
   build's report for the same bus and the prompt row, which stays for PROMPT_WAIT seconds; a key
   (QMP send-key) brings GRUB's menu back;
 - linux16 without initrd16 at the command line: the Linux build's report without a database
-  (error 53) and the prompt.
+  (error 53) and the prompt;
+- on pc, the program started at 0F00:0000h by a loader of the protocol's kind of our own
+  (tests/linux16/low_loader.S), so that it moves itself up over its own bytes: the same report
+  without a database, and the key's int 19h starts it again.
 
 Usage: unshare -m boot_menu_bios_test.py --linux TOVRIME --probe-dir DIR [--only pc|q35 ...]
 (as root, in a mount namespace of its own, where /usr/share/tovrime is hidden; DIR holds probe64.bin and probe65.bin from
@@ -301,6 +304,35 @@ def boot_case(kind, args, image, database, work):
         machine.close()
 
 
+def low_loader_case(linux, program, work):
+    """The program started just below 1000:0000h by a loader of the protocol's kind
+    (tests/linux16/low_loader.S), no initrd: it moves itself up over its own bytes; the disk holds
+    no FAT volume, so the report is the Linux build's without a database; the key's int 19h
+    starts it again."""
+    os.makedirs(work)
+    image = os.path.join(work, "low.img")
+    run(os.path.join(TREE, "tests", "linux16", "build-loader"), program, image)
+    machine = Machine("pc", image, work)
+    try:
+        rows, elapsed = machine.wait_for_prompt()
+        bus = machine.qmp.command("query-pci")
+        linux_out, _ = run_linux(linux, bus, None, 80,
+                                 os.path.join(work, "linux"))
+        compare_report(rows, linux_out)
+        machine.key()
+        deadline = time.monotonic() + WAIT
+        while machine.rows() == rows:  # the BIOS's new boot writes its banner first
+            if time.monotonic() > deadline:
+                raise Failure("the key did not boot the disk again")
+            time.sleep(0.2)
+        machine.wait_for_prompt()
+    finally:
+        machine.close()
+    print(f"ok   pc: loaded at 0F00:0000h by a loader of its own, the image moves up over itself: "
+          f"the report without pci.dbn, the prompt in {elapsed:.1f} s; a key, and it starts again",
+          flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--linux", required=True)
@@ -327,12 +359,15 @@ def main():
                     raise Failure(f"no /{name}: is the package with the BIOS program installed?")
             menu_cases(root)
             database = os.path.join(work, "pci.dbn")
+            program = os.path.join(work, "tovrime.bin")
+            shutil.copyfile(root.file(PROGRAM), program)
             install_grub(root, os.path.abspath(args.probe_dir))
         hide_installed_database()
         for kind in args.only:
             case_work = os.path.join(work, kind)
             os.makedirs(case_work)
             boot_case(kind, args, root.image, database, case_work)
+        low_loader_case(args.linux, program, os.path.join(work, "low"))
     except (Failure, subprocess.CalledProcessError) as error:
         detail = getattr(error, "stderr", "") or ""
         print(f"FAIL boot-menu-bios-test: {error}\n{detail}", flush=True)
