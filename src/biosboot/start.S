@@ -7,10 +7,11 @@
  *          paragraph boundary: 07C0:0200h-style and 0000:7E00h-style alike; the start makes it
  *          CS:0200h with CS the image's segment.
  *   DL     the BIOS drive the image came from: the medium whose pci.dbn is read, by int 13h.
+ *          A Linux loader, which writes type_of_loader in the header, names none: 80h then.
  *   SS:SP  anything: the start sets its own stack at the segment's top, and DS and ES.
  *   Others no meaning; interrupts may be on or off.
- * The first sector (0-1FFh) holds nothing of the program: a loader's header may take 1F1h-1FFh,
- * and 202h-27Fh beside the jump. */
+ * The first sector (0-1FFh) holds nothing of the program but the Linux boot header at
+ * 1F1h-22Fh (linux_header.inc). */
         .code16
         .section .text.head, "ax"
         .globl  imageStart
@@ -108,7 +109,8 @@ teletype:
 
 /* void waitForKeyAndBoot(void), never returning: the keys already waiting read away, one key
  * awaited, then int 18h, the BIOS's next boot device; int 19h, a new boot, where a BIOS's 18h
- * returns, or at once after a Linux loader. 8086 instructions, for the refusal above comes here too. */
+ * returns, or int 19h at once after a Linux loader. 8086 instructions, for the refusal above
+ * comes here too. */
         .globl  waitForKeyAndBoot
 waitForKeyAndBoot:
         sti
