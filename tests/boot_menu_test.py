@@ -41,6 +41,12 @@ class Root:
     """The chroot: one GPT disk on a loop device, its partitions an EFI system partition, / and
     /boot (ext4 both), the system's /usr bound in."""
 
+    SIZE = "320M"
+    TABLE = ("label: gpt\nsize=32M, type=U, name=esp\nsize=96M, type=L, name=root\n"
+             "type=L, name=boot\n")
+    # Partition number: its file system, and where it is mounted (/ first).
+    PARTITIONS = {1: ("vfat", None), 2: ("ext4", "/"), 3: ("ext4", "/boot")}
+
     def __init__(self, work):
         self.work = work
         self.path = os.path.join(work, "root")
@@ -57,22 +63,23 @@ class Root:
         return f"{self.device}p{number}"
 
     def __enter__(self):
-        run("truncate", "-s", "320M", self.image)
-        run("sfdisk", "-q", self.image, input="label: gpt\n"
-            "size=32M, type=U, name=esp\nsize=96M, type=L, name=root\ntype=L, name=boot\n")
+        run("truncate", "-s", self.SIZE, self.image)
+        run("sfdisk", "-q", self.image, input=self.TABLE)
         self.device = run("losetup", "-f", "--show", "-P", self.image).stdout.strip()
         # Without udev the partitions' nodes may need asking for.
         subprocess.run(["partx", "-a", self.device], capture_output=True, check=False)
         deadline = time.monotonic() + 10
-        while not all(os.path.exists(self.partition(n)) for n in (1, 2, 3)):
+        while not all(os.path.exists(self.partition(n)) for n in self.PARTITIONS):
             if time.monotonic() > deadline:
                 raise Failure(f"no partitions of {self.device}")
             time.sleep(0.1)
-        run("mkfs.vfat", self.partition(1))
-        run("mkfs.ext4", "-q", "-F", self.partition(2))
-        run("mkfs.ext4", "-q", "-F", self.partition(3))
-        self.mount(self.partition(2), target=self.path)
-        self.mount(self.partition(3), target=self.file("boot"))
+        for number, (kind, target) in self.PARTITIONS.items():
+            if kind == "vfat":
+                run("mkfs.vfat", self.partition(number))
+            else:
+                run("mkfs.ext4", "-q", "-F", self.partition(number))
+            if target:
+                self.mount(self.partition(number), target=self.file(target))
         for link in ("bin", "sbin", "lib", "lib64"):
             if os.path.islink("/" + link):
                 os.symlink(os.readlink("/" + link), self.file(link))

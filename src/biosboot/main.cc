@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "biosboot/bios_disk.h"
+#include "biosboot/bios_extended_memory.h"
 #include "biosboot/boot_medium_database.h"
 #include "biosboot/break_hook.h"
 #include "biosboot/conventional_memory.h"
+#include "biosboot/initrd_database.h"
+#include "biosboot/loader_disk_database.h"
 #include "core/console.h"
 #include "core/main_sequence.h"
 #include "core/probe.h"
@@ -25,6 +28,11 @@ extern char programParagraphs[];
 extern const char keyPrompt[];
 extern const char keyPromptEnd[];
 [[noreturn]] void waitForKeyAndBoot();
+// The Linux boot header (linux_header.inc): the loader's identifier and where it put the initrd,
+// 0 when the media's boot code started the image, or the loader put no initrd.
+extern const std::uint8_t linux_type_of_loader;
+extern const std::uint32_t linux_ramdisk_image;
+extern const std::uint32_t linux_ramdisk_size;
 [[noreturn]] void biosMain(std::uint32_t drive);
 }
 
@@ -56,13 +64,23 @@ void report(std::uint8_t drive, CellScreen& screen, const TextMode& mode) {
       static_cast<std::uint16_t>(dataSegment() + paragraphs), conventionalTop(), kStoreParagraphs);
   BiosDisk disk(drive, memory.bounce);
   std::array<char, kSectorBufferSize> sectorBuffer{};
-  BootMediumDatabase database(disk, sectorBuffer);
+  BootMediumDatabase medium(disk, sectorBuffer);
+  // The initrd a Linux loader put above 1 MiB is pci.dbn; without one, the medium's.
+  BiosExtendedMemory extendedMemory;
+  InitrdDatabase initrd(extendedMemory, linux_ramdisk_image, linux_ramdisk_size);
+  LoaderDiskDatabase loaderDisk(medium);
+  Database* database = &medium;
+  if (linux_ramdisk_image != 0) {
+    database = &initrd;
+  } else if (linux_type_of_loader != 0) {
+    database = &loaderDisk;
+  }
   FarScanMemory scanMemory(memory.stores);
   BiosInterrupts interrupts;
   Probe probe(interrupts);
   runReport(RunSeams{.probe = probe,
                      .console = console,
-                     .database = database,
+                     .database = *database,
                      .scanMemory = scanMemory,
                      .breakFlag = breakFlag});
   // The prompt on a row of its own, also after a report that ended inside its row, and after a

@@ -7,19 +7,19 @@
  *          paragraph boundary: 07C0:0200h-style and 0000:7E00h-style alike; the start makes it
  *          CS:0200h with CS the image's segment.
  *   DL     the BIOS drive the image came from: the medium whose pci.dbn is read, by int 13h.
+ *          A Linux loader, which writes type_of_loader in the header, names none: 80h then.
  *   SS:SP  anything: the start sets its own stack at the segment's top, and DS and ES.
  *   Others no meaning; interrupts may be on or off.
- * The first sector (0-1FFh) holds nothing of the program: a loader's header may take 1F1h-1FFh,
- * and 202h-27Fh beside the jump. */
+ * The first sector (0-1FFh) holds nothing of the program but the Linux boot header at
+ * 1F1h-22Fh (linux_header.inc). */
         .code16
         .section .text.head, "ax"
         .globl  imageStart
 imageStart:
-        .fill   0x200, 1, 0
-        .globl  entryJump
-entryJump:
-        jmp     _start
-        .org    0x202                   /* the jump is 2 bytes: the room after it is free */
+/* The Linux boot header at 1F1h-22Fh, its jump at 200h the entry's: GRUB's linux16, SYSLINUX
+ * and iPXE start the image too, at CS = its segment + 20h, IP = 0. */
+#include "biosboot/linux_header.inc"
+        LINUX_BOOT_HEADER _start
         .org    0x280
 
 #include "pcbios/processor_check.inc"
@@ -53,7 +53,15 @@ _start:
 canonical:
         movw    %cs, %ax
         movw    %ax, %ds
-        movw    %ax, %es
+        cmpb    $0, linux_type_of_loader
+        je      2f
+        /* A Linux loader put the image where it chose (GRUB: 9000h, where the far buffers below
+         * int 12h's top would meet it) and names no drive: the image moves to where the media's
+         * boot code loads it, and the medium is the first hard disk. */
+        movb    $0x80, %dl
+        cmpw    $linuxImageSegment, %ax
+        jne     linuxMoveImage
+2:      movw    %ax, %es
         movw    %ax, %ss
         movw    $__stack_top, %sp
         sti
@@ -64,6 +72,27 @@ before386:
         movw    $keyPrompt, %si
         call    teletype
         jmp     waitForKeyAndBoot
+
+/* The image, 1 + setup_sects sectors from DS:0000h, to linuxImageSegment, then the start again
+ * there; the ranges may overlap, so the copy runs from the end when it goes up. 8086 code. */
+        .set    linuxImageSegment, 0x1000  /* boot/load.inc's programSegment */
+linuxMoveImage:
+        movw    $linuxImageSegment, %bx
+        movw    %bx, %es
+        movb    linux_setup_sects, %ch
+        incb    %ch
+        xorb    %cl, %cl                /* CX: the image's words, 256 a sector */
+        xorw    %si, %si
+        cmpw    %bx, %ax
+        ja      1f
+        movw    %cx, %si                /* up: from the last word down */
+        shlw    $1, %si
+        subw    $2, %si
+        std
+1:      movw    %si, %di
+        rep movsw
+        cld
+        ljmp    $linuxImageSegment, $canonical
 
 /* The NUL-ended string at DS:SI through int 10h's teletype output, which works in every mode. */
 teletype:
@@ -80,7 +109,8 @@ teletype:
 
 /* void waitForKeyAndBoot(void), never returning: the keys already waiting read away, one key
  * awaited, then int 18h, the BIOS's next boot device; int 19h, a new boot, where a BIOS's 18h
- * returns. 8086 instructions, for the refusal above comes here too. */
+ * returns, or int 19h at once after a Linux loader. 8086 instructions, for the refusal above
+ * comes here too. */
         .globl  waitForKeyAndBoot
 waitForKeyAndBoot:
         sti
@@ -92,8 +122,12 @@ waitForKeyAndBoot:
         jmp     1b
 2:      movb    $0x00, %ah
         int     $0x16
+        /* Started by a Linux loader: a new boot from the first device, which brings the loader's
+         * menu back; int 18h would pass over the disk it came from. */
+        cmpb    $0, %cs:linux_type_of_loader
+        jne     4f
         int     $0x18
-        int     $0x19
+4:      int     $0x19
 3:      hlt
         jmp     3b
 

@@ -18,9 +18,11 @@ SECTIONS
   .data :
   {
     *(.data .data.* .data.rel.ro .data.rel.ro.*)
-    . = ALIGN(16);
+    . = ALIGN(512);  /* whole sectors: a Linux loader loads 1 + setup_sects of them */
   }
   __image_size = .;
+  __linux_setup_sects = __image_size / 512 - 1;
+  ASSERT(__linux_setup_sects <= 64, "tovrime.bin: over the 64 setup sectors GRUB's linux16 takes")
 
   .bss (NOLOAD) :
   {
