@@ -29,6 +29,7 @@ imageStart:
 _start:
         cli
         cld
+        movw    %dx, %bp                /* DL, the drive, outlives the arithmetic below */
         call    1f
 1:      popw    %bx                     /* where 1b is in the segment the image was entered in */
         movw    %cs, %ax                /* DX:AX = CS * 16 + BX - 1b, the image's linear address */
@@ -51,6 +52,7 @@ _start:
         pushw   %bx
         lret
 canonical:
+        movw    %bp, %dx
         movw    %cs, %ax
         movw    %ax, %ds
         cmpb    $0, linux_type_of_loader
