@@ -6,14 +6,15 @@
 #include "core/console.h"
 #include "core/main_sequence.h"
 #include "core/probe.h"
-#include "dos/bios_interrupts.h"
-#include "dos/cell_screen.h"
 #include "dos/command_tail.h"
 #include "dos/dos_database.h"
+#include "dos/dos_scan_memory.h"
 #include "dos/dos_services.h"
-#include "dos/far_text_store.h"
 #include "dos/interrupt_hooks.h"
-#include "dos/real_mode.h"
+#include "pcbios/bios_interrupts.h"
+#include "pcbios/cell_screen.h"
+#include "pcbios/keyboard_break.h"
+#include "pcbios/real_mode.h"
 
 extern "C" {
 // From the linker script: the paragraphs from the PSP to the top of the stack.
@@ -27,6 +28,7 @@ namespace {
 
 using namespace tovrime;
 using namespace tovrime::dos;
+using namespace tovrime::pcbios;
 
 constexpr std::string_view kUsage =
     "Usage: TOVRIME [/?]\r\n"
