@@ -87,7 +87,7 @@ BiosDisk::BiosDisk(std::uint8_t drive, std::uint16_t bounce) : drive_(drive), bo
   }
 }
 
-void BiosDisk::reset() {
+void BiosDisk::reset() const {
   Processor regs;
   regs.ax = 0x0000;
   regs.dx = drive_;

@@ -26,7 +26,7 @@ class BiosDisk final : public SectorSource {
  private:
   // One call's AH: 0 when the sectors are in the bounce buffer.
   [[nodiscard]] std::uint8_t readOnce(std::uint32_t lba, std::uint32_t count);
-  void reset();
+  void reset() const;
 
   std::uint8_t drive_;
   std::uint16_t bounce_;

@@ -11,8 +11,8 @@ namespace tovrime::biosboot {
 inline constexpr std::uint16_t kBounceParagraphs = 0x800;
 
 struct ConventionalLayout {
-  std::uint16_t bounce = 0;             // 0: no room
-  std::array<std::uint16_t, 3> stores;  // all 0 when the three do not fit
+  std::uint16_t bounce = 0;               // 0: no room
+  std::array<std::uint16_t, 3> stores{};  // all 0 when the three do not fit
 };
 
 // From paragraph `firstFree` (the first after the program) below paragraph `top`: the bounce
