@@ -8,15 +8,15 @@ sources with bench/bios/stamps.h, which writes the time-stamp counter at the ent
 the BIOS's handler, to the debug console. A ratio is the program's count over the reader's of the
 same pair; the median of the pairs is printed.
 
-The media are scripts/boot-image's: the stick (tovrime-boot.img, an IDE disk) with the long
-database (the real one repeated to --mib MiB, the adapter's lines in its last copy), and the
-floppy (tovrime-floppy.img, drive A:), which holds one copy of the real database, rotated so
+The media are scripts/boot-image's: the stick (tovrime-boot.img, an IDE disk) and the CD
+(tovrime-boot.iso, an IDE CD, --media cd) with the long database (the real one repeated to --mib
+MiB, the adapter's lines in its last copy), and the floppy (tovrime-floppy.img, drive A:), which holds one copy of the real database, rotated so
 that the adapter's vendor comes last. The run fails only on a wrong result: a report whose name
 rows differ from the Linux build's for the same bus, or a reader that did not read the whole
 file or summed other bytes.
 
 Usage: bios_bench.py --program DIR --reader DIR --efi DIR --linux TOVRIME --dbn PCI.DBN
-       [--mib 40] [--pairs 5] [--media stick,floppy]
+       [--mib 40] [--pairs 5] [--media stick,cd,floppy]
   --program, --reader  scripts/bios-build's output of each, TOVRIME.EXE beside
   --efi                the UEFI images scripts/boot-image puts beside them
 Needs root (unshare --mount), mtools, dosfstools, xorriso, qemu-system-x86 (SeaBIOS)."""
@@ -54,12 +54,12 @@ def adapter_last(dbn, path):
 
 def media(program_dir, efi, dbn, out, floppy_fits):
     """scripts/boot-image's three media with `dbn` into `out`. A database too large for a floppy
-    ends the image script at the floppy, after the stick and the CD are whole: only then is that
-    failure expected, and only the stick is used."""
+    ends the image script at the floppy, after the stick and the CD are whole: only there is
+    that failure expected, and then only the stick and the CD are used."""
     done = subprocess.run([os.path.join(ROOT, "scripts", "boot-image"), out, "--efi", efi,
                            "--dbn", dbn, "--bios", program_dir],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0 and (floppy_fits or "Disk full" not in done.stderr):
+    if done.returncode != 0 and (floppy_fits or "do not fit on the floppy" not in done.stderr):
         raise Failure(f"scripts/boot-image {out}: {done.stderr.strip()}")
 
 
@@ -86,9 +86,13 @@ def boot(medium, image, work):
     for path in (debug, qmp_path):
         if os.path.exists(path):
             os.remove(path)
-    drive = (["-drive", f"file={image},if=floppy,format=raw,index=0,snapshot=on", "-boot", "a"]
-             if medium == "floppy" else
-             ["-drive", f"file={image},if=ide,format=raw,index=0,snapshot=on", "-boot", "c"])
+    drive = {
+        "stick": ["-drive", f"file={image},if=ide,format=raw,index=0,snapshot=on", "-boot", "c"],
+        "cd": ["-drive", f"file={image},if=ide,format=raw,index=0,media=cdrom,readonly=on",
+               "-boot", "d"],
+        "floppy": ["-drive", f"file={image},if=floppy,format=raw,index=0,snapshot=on",
+                   "-boot", "a"],
+    }[medium]
     command = ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "pentium",
                "-icount", "shift=0,sleep=off", "-m", "32", "-nodefaults", "-nic", "none",
                "-vga", "std", "-display", "none", *drive, "-device", "e1000",
@@ -171,7 +175,7 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--mib", type=int, default=40)
     parser.add_argument("--pairs", type=int, default=5)
-    parser.add_argument("--media", default="stick,floppy")
+    parser.add_argument("--media", default="stick,cd,floppy")
     args = parser.parse_args()
     for name in ("program", "reader", "efi", "linux", "dbn"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -180,14 +184,14 @@ def main():
         problems = []
         for medium in args.media.split(","):
             dbn = os.path.join(work, f"{medium}.dbn")
-            if medium == "stick":
+            if medium in ("stick", "cd"):
                 repeated_database(args.dbn, args.mib, dbn)
-                image = "tovrime-boot.img"
+                image = "tovrime-boot.img" if medium == "stick" else "tovrime-boot.iso"
             elif medium == "floppy":
                 adapter_last(args.dbn, dbn)
                 image = "tovrime-floppy.img"
             else:
-                raise Failure(f"no medium {medium!r}: stick or floppy")
+                raise Failure(f"no medium {medium!r}: stick, cd or floppy")
             images = {}
             for name in ("program", "reader"):
                 out = os.path.join(work, f"{medium}-{name}")
