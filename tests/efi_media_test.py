@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Boots the media scripts/boot-image makes, as a person would: tovrime-boot.img as a USB stick
 (qemu-xhci and usb-storage) and tovrime-boot.iso as a CD, on each firmware (OVMF x64 on pc and
-q35, OVMF ia32 under qemu-system-i386 and qemu-system-x86_64, AAVMF on virt). For each boot:
+q35, OVMF ia32 under qemu-system-i386 and qemu-system-x86_64, AAVMF on virt), and both as a
+virtio disk under OpenSBI and U-Boot on RISC-V 64 (virt; serial console only). For each boot:
 
 - the report's rows are the Linux build's for the same bus (QMP query-pci), and the prompt row
   "Press any key to continue." follows them;
@@ -17,8 +18,9 @@ sfdisk and mtools. And the media are made a second time, at another time and fro
 inputs with other dates, and must be the same bytes.
 
 Usage: efi_media_test.py --boot DIR --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...]
-Needs root (unshare --mount), qemu-system-x86, qemu-system-arm, ovmf, ovmf-ia32,
-qemu-efi-aarch64, grub-efi-amd64-bin, mtools, e2fsprogs, fdisk."""
+Needs root (unshare --mount), qemu-system-x86, qemu-system-arm, qemu-system-misc, ovmf,
+ovmf-ia32, qemu-efi-aarch64, opensbi, u-boot-qemu, grub-efi-amd64-bin, mtools, e2fsprogs,
+fdisk."""
 
 import argparse
 import json
@@ -31,7 +33,7 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from efi_test import WAIT, Serial, fat_image, nic
+from efi_test import UBOOT, WAIT, Serial, fat_image, nic
 from qemu_guest import (AAVMF_EMPTY, Failure, Qmp, aavmf_variables, copy_variables, keep_variables,
                         reap, run_linux, run_matrix)
 
@@ -52,6 +54,9 @@ FIRMWARE = {
     "ia32-on-i386": ("qemu-system-i386", ["-M", "q35,smm=on", *SECURE_FLASH], OVMF32),
     "ia32-on-x86_64": ("qemu-system-x86_64", ["-M", "q35,smm=on", *SECURE_FLASH], OVMF32),
     "aa64-virt": ("qemu-system-aarch64", ["-M", "virt", "-cpu", "cortex-a57"], AAVMF),
+    # OpenSBI, then U-Boot in S-mode: its autoboot finds \EFI\BOOT\BOOTRISCV64.EFI on the disk
+    # and runs it with bootefi; it has no display, only the serial console.
+    "riscv64-virt": ("qemu-system-riscv64", ["-M", "virt", *UBOOT["riscv64"]], None),
 }
 
 
@@ -79,6 +84,9 @@ CASES = [
     Case("ia32-on-x86_64-cd", "ia32-on-x86_64", "cd", E1000),
     Case("aa64-virt-stick", "aa64-virt", "stick", E1000),
     Case("aa64-virt-cd", "aa64-virt", "cd", nic("virtio-net-pci")),
+    # U-Boot reads no USB stick or CD here: each image is a virtio disk, as written to a stick.
+    Case("riscv64-virt-stick", "riscv64-virt", "stick", E1000),
+    Case("riscv64-virt-iso-on-stick", "riscv64-virt", "iso-stick", E1000),
     Case("grub-chainloader-ext4", "x64-pc", "grub", E1000),
     Case("same-bytes", "", "", []),
     Case("layout", "", "", []),
@@ -89,20 +97,24 @@ class Machine:
     """One QEMU with the firmware's console on the serial port and QMP on a socket."""
 
     def __init__(self, case, drives, work):
-        emulator, machine, (code, vars_template) = FIRMWARE[case.firmware]
-        variables = os.path.join(work, "vars.fd")
-        if case.firmware == "aa64-virt":
-            vars_template = aavmf_variables(case.name)
-        copy_variables(vars_template, variables)
-        self.case, self.variables = case, variables
+        emulator, machine, store = FIRMWARE[case.firmware]
+        self.case, self.variables = case, None
+        flash = []
+        if store:
+            code, vars_template = store
+            self.variables = os.path.join(work, "vars.fd")
+            if case.firmware == "aa64-virt":
+                vars_template = aavmf_variables(case.name)
+            copy_variables(vars_template, self.variables)
+            flash = ["-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
+                     "-drive", f"if=pflash,format=raw,unit=1,file={self.variables}"]
         qmp_path = os.path.join(work, "qmp.sock")
-        display = ["-device", "ramfb"] if case.firmware == "aa64-virt" else ["-vga", "std"]
+        self.display = {"aa64-virt": ["-device", "ramfb"], "riscv64-virt": []}.get(
+            case.firmware, ["-vga", "std"])
         command = [emulator, *machine, "-accel", "tcg", "-m", "256", "-nodefaults",
                    "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
-                   "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
-                   "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
-                   "-qmp", f"unix:{qmp_path},server=on,wait=off", *display, *drives,
-                   *case.devices]
+                   *flash, "-qmp", f"unix:{qmp_path},server=on,wait=off", *self.display,
+                   *drives, *case.devices]
         self.work = work
         self.started = time.monotonic()
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -148,6 +160,9 @@ def media_drives(case, args):
         return ["-drive", "if=none,id=cd,media=cdrom,readonly=on,format=raw,file=" +
                 os.path.join(args.boot, "tovrime-boot.iso"), *controller]
     image = "tovrime-boot.iso" if case.medium == "iso-stick" else "tovrime-boot.img"
+    if case.firmware == "riscv64-virt":
+        return ["-drive", "if=none,id=stick,readonly=on,format=raw,file=" +
+                os.path.join(args.boot, image), "-device", "virtio-blk-device,drive=stick"]
     return ["-device", "qemu-xhci", "-drive", "if=none,id=stick,readonly=on,format=raw,file=" +
             os.path.join(args.boot, image), "-device", "usb-storage,drive=stick"]
 
@@ -165,6 +180,12 @@ def stands_still(machine):
     time.sleep(1)
     machine.drain()
     length = len(machine.serial.raw)
+    if not machine.display:  # the serial console alone
+        time.sleep(STILL)
+        machine.drain()
+        return ([f"the serial console moved on within {STILL} s: "
+                 f"{machine.serial.raw[length:][:200]!r}"]
+                if len(machine.serial.raw) != length else [])
     before = machine.screen("before.ppm")
     time.sleep(STILL)
     machine.drain()
@@ -190,16 +211,19 @@ def compare(report, linux):
 
 def boot_medium(case, args, work):
     machine = Machine(case, media_drives(case, args), work)
+    u_boot = case.firmware == "riscv64-virt"
     try:
-        machine.serial.wait_for("BdsDxe: starting Boot")
+        machine.serial.wait_for("Booting /efi\\boot\\bootriscv64.efi" if u_boot else
+                                "BdsDxe: starting Boot")
         machine.serial.wait_for("\n")
         report = machine.serial.wait_for(PROMPT)
         elapsed = time.monotonic() - machine.started
         bus = machine.qmp.command("query-pci")
         problems = stands_still(machine)
         press_key(machine, case.key)
-        # Past the key, the firmware's boot manager speaks again.
-        machine.serial.wait_for("BdsDxe: ")
+        # Past the key, the firmware's boot manager speaks again (U-Boot's distro boot script
+        # says so, then tries the next boot target).
+        machine.serial.wait_for("EFI LOAD FAILED: continuing..." if u_boot else "BdsDxe: ")
     finally:
         machine.close()
     linux, _ = run_linux(args.linux, bus, args.dbn, WIDTH, work)
@@ -294,7 +318,7 @@ def same_bytes(case, args, work):
     copies of the inputs dated otherwise."""
     inputs = os.path.join(work, "inputs")
     os.makedirs(inputs)
-    for arch in ("x64", "ia32", "aa64"):
+    for arch in ("x64", "ia32", "aa64", "riscv64"):
         shutil.copy(os.path.join(args.efi, f"tovrime-{arch}.efi"), inputs)
     dbn = shutil.copy(args.dbn, os.path.join(inputs, "pci.dbn"))
     for name in os.listdir(inputs):
@@ -320,9 +344,9 @@ ESP_MBR_TYPE = "ef"
 
 def layout(case, args, work):
     """Each medium's partition table holds one EFI system partition (the stick's from 1 MiB), and
-    its FAT holds the three images and pci.dbn in \\EFI\\BOOT, byte for byte the inputs."""
+    its FAT holds the four images and pci.dbn in \\EFI\\BOOT, byte for byte the inputs."""
     want = {"BOOTX64.EFI": "tovrime-x64.efi", "BOOTIA32.EFI": "tovrime-ia32.efi",
-            "BOOTAA64.EFI": "tovrime-aa64.efi"}
+            "BOOTAA64.EFI": "tovrime-aa64.efi", "BOOTRISCV64.EFI": "tovrime-riscv64.efi"}
     want = {name: os.path.join(args.efi, source) for name, source in want.items()}
     want["PCI.DBN"] = args.dbn
     seen = []
@@ -348,7 +372,7 @@ def layout(case, args, work):
                 if copy != f.read():
                     raise Failure(f"{name}: {inside} is not {source}")
         seen.append(f"{name} partition {esps[0]['node'].rsplit('.', 1)[1][3:]}")
-    return (f"{case.name}: one EFI system partition ({', '.join(seen)}), the three images and "
+    return (f"{case.name}: one EFI system partition ({', '.join(seen)}), the four images and "
             "pci.dbn in \\EFI\\BOOT as built")
 
 

@@ -16,14 +16,15 @@ stripped.
   One case first sets the console to 100 columns with the shell's `mode`.
 - Under Debian's U-Boot as -bios, which has no PCI I/O protocol: autoboot stopped by a key before
   it tries DHCP on the NICs, then the image loaded from the disk's FAT partition and started with
-  bootefi at U-Boot's prompt. The report is what follows U-Boot's "Booting" line, up to the
+  bootefi at U-Boot's prompt; on RISC-V 64 U-Boot runs in S-mode under OpenSBI (-M virt, PCI
+  through ECAM from the device tree). The report is what follows U-Boot's "Booting" line, up to the
   prompt row; the status is U-Boot's "## Application failed, r = N" after the key, or 0. On
   x86-64, CR0 and CR4 (QEMU's monitor) show SSE off before, on during the run, and as before
   after it.
 
 Usage: efi_test.py --efi DIR --linux TOVRIME --dbn PCI.DBN [--only NAME ...] [--jobs N]
-Needs root (unshare --mount), mtools, fdisk, qemu-system-x86, qemu-system-arm, ovmf,
-qemu-efi-aarch64, u-boot-qemu."""
+Needs root (unshare --mount), mtools, fdisk, qemu-system-x86, qemu-system-arm,
+qemu-system-misc, ovmf, qemu-efi-aarch64, u-boot-qemu, opensbi."""
 
 import argparse
 import os
@@ -55,6 +56,8 @@ FIRMWARE = {
              ["-global", "driver=cfi.pflash01,property=secure,value=on"]),
     "aa64": ("qemu-system-aarch64", "/usr/share/AAVMF/AAVMF_CODE.fd", AAVMF_EMPTY, "BOOTAA64.EFI",
              []),
+    # RISC-V 64: under U-Boot only (Debian 12 has no RISC-V build of OVMF).
+    "riscv64": ("qemu-system-riscv64", None, None, "BOOTRISCV64.EFI", []),
 }
 
 # Databases whose names only they have, so that the report shows which one was read.
@@ -150,11 +153,19 @@ CASES = [
     Case("u-boot-ia32-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
                                        *nic("e1000", "bus=br1", "addr=2")],
          arch="ia32", firmware="u-boot"),
+    Case("u-boot-riscv64-e1000", nic("e1000", "addr=3"), arch="riscv64", machine="virt",
+         firmware="u-boot"),
+    Case("u-boot-riscv64-behind-bridge", ["-device", "pci-bridge,id=br1,chassis_nr=1,addr=4",
+                                          *nic("e1000", "bus=br1", "addr=2")],
+         arch="riscv64", machine="virt", firmware="u-boot"),
 ]
 
-UBOOT = {"x64": "/usr/lib/u-boot/qemu-x86_64/u-boot.rom",
-         "ia32": "/usr/lib/u-boot/qemu-x86/u-boot.rom",
-         "aa64": "/usr/lib/u-boot/qemu_arm64/u-boot.bin"}
+UBOOT = {"x64": ["-bios", "/usr/lib/u-boot/qemu-x86_64/u-boot.rom"],
+         "ia32": ["-bios", "/usr/lib/u-boot/qemu-x86/u-boot.rom"],
+         "aa64": ["-bios", "/usr/lib/u-boot/qemu_arm64/u-boot.bin"],
+         # OpenSBI in M-mode, which starts U-Boot in S-mode at the address it jumps to.
+         "riscv64": ["-bios", "/usr/lib/riscv64-linux-gnu/opensbi/generic/fw_jump.elf",
+                     "-kernel", "/usr/lib/u-boot/qemu-riscv64_smode/uboot.elf"]}
 # What the firmware's standard error says on a machine without a way to PCI.
 NO_PCI = ("tovrime: no PCI: no PCI I/O or PCI root bridge I/O protocol, no ECAM in the device "
           "tree or ACPI MCFG table, no configuration mechanism #1\n")
@@ -380,12 +391,15 @@ def boot_u_boot(case, image, work):
     qmp_path = os.path.join(work, "qmp.sock")
     command = [emulator, "-M", case.machine, "-accel", "tcg", "-m", "256", "-nodefaults",
                "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
-               "-bios", UBOOT[case.arch],
+               *UBOOT[case.arch],
                "-drive", f"if=none,id=disk,format=raw,file={image}",
                "-qmp", f"unix:{qmp_path},server=on,wait=off", *case.devices]
     # On q35 the disk is on the chipset's AHCI controller: U-Boot finds no virtio disk there.
     if case.arch == "aa64":
         command += ["-cpu", "cortex-a57", "-device", "virtio-blk-device,drive=disk"]
+        disk = "virtio scan; load virtio 0:1"
+    elif case.arch == "riscv64":
+        command += ["-device", "virtio-blk-device,drive=disk"]
         disk = "virtio scan; load virtio 0:1"
     elif case.machine == "q35":
         command += ["-vga", "none", "-device", "ide-hd,drive=disk,bus=ide.0"]

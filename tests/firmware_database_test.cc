@@ -34,14 +34,14 @@ class FakeFirmware {
     const std::u16string name = u"\\EFI\\BOOT\\BOOTX64.EFI";
     const std::size_t nodeLength = 4 + 2 * (name.size() + 1);
     path_.assign(nodeLength + 4, 0);
-    path_[0] = MEDIA_DEVICE_PATH;
-    path_[1] = MEDIA_FILEPATH_DP;
+    path_[0] = kMediaDevicePath;
+    path_[1] = kMediaFilePathSubType;
     path_[2] = static_cast<std::uint8_t>(nodeLength);
     std::memcpy(path_.data() + 4, name.data(), 2 * name.size());
-    path_[nodeLength] = END_DEVICE_PATH_TYPE;
-    path_[nodeLength + 1] = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    path_[nodeLength] = kEndDevicePath;
+    path_[nodeLength + 1] = kEndEntireDevicePathSubType;
     path_[nodeLength + 2] = 4;
-    loaded_.FilePath = reinterpret_cast<EFI_DEVICE_PATH*>(path_.data());
+    loaded_.FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path_.data());
     volume_.OpenVolume = openVolume;
     root_.protocol.Open = openBeside;
     root_.protocol.Close = closeFile;
@@ -91,8 +91,8 @@ class FakeFirmware {
   }
 
   static EFI_STATUS EFIAPI handleProtocol(EFI_HANDLE handle, EFI_GUID* guid, void** interface) {
-    const EFI_GUID loadedImage = LOADED_IMAGE_PROTOCOL;
-    const EFI_GUID fileSystem = SIMPLE_FILE_SYSTEM_PROTOCOL;
+    const EFI_GUID loadedImage = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+    const EFI_GUID fileSystem = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
     if (handle == &current_->image_ && std::memcmp(guid, &loadedImage, sizeof *guid) == 0) {
       *interface = &current_->loaded_;
       return EFI_SUCCESS;
@@ -104,19 +104,20 @@ class FakeFirmware {
     }
     return EFI_UNSUPPORTED;
   }
-  static EFI_STATUS EFIAPI openVolume(EFI_FILE_IO_INTERFACE* /*volume*/, EFI_FILE_HANDLE* root) {
+  static EFI_STATUS EFIAPI openVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* /*volume*/,
+                                      EFI_FILE_PROTOCOL** root) {
     *root = &current_->root_.protocol;
     return EFI_SUCCESS;
   }
-  static EFI_STATUS EFIAPI openBeside(EFI_FILE_HANDLE /*root*/, EFI_FILE_HANDLE* file, CHAR16* name,
-                                      UINT64 /*mode*/, UINT64 /*attributes*/) {
+  static EFI_STATUS EFIAPI openBeside(EFI_FILE_PROTOCOL* /*root*/, EFI_FILE_PROTOCOL** file,
+                                      CHAR16* name, UINT64 /*mode*/, UINT64 /*attributes*/) {
     *file = &current_->beside_.protocol;
     return open(name, current_->besideSpec, current_->beside_);
   }
-  static EFI_STATUS EFIAPI readFile(EFI_FILE_HANDLE file, UINTN* size, void* into) {
+  static EFI_STATUS EFIAPI readFile(EFI_FILE_PROTOCOL* file, UINTN* size, void* into) {
     return read(*reinterpret_cast<File*>(file), size, into);
   }
-  static EFI_STATUS EFIAPI closeFile(EFI_FILE_HANDLE /*file*/) { return EFI_SUCCESS; }
+  static EFI_STATUS EFIAPI closeFile(EFI_FILE_PROTOCOL* /*file*/) { return EFI_SUCCESS; }
   static const CHAR16* EFIAPI getCurDir(const CHAR16* /*mapping*/) {
     return reinterpret_cast<const CHAR16*>(u"FS0:\\work");
   }
@@ -135,9 +136,9 @@ class FakeFirmware {
   int device_ = 0;
   EFI_BOOT_SERVICES boot_{};
   EFI_SYSTEM_TABLE system_{};
-  EFI_LOADED_IMAGE loaded_{};
+  EFI_LOADED_IMAGE_PROTOCOL loaded_{};
   std::vector<std::uint8_t> path_;
-  EFI_FILE_IO_INTERFACE volume_{};
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL volume_{};
   File root_;
   File beside_;
   File cwd_;

@@ -30,15 +30,10 @@ expect tovrime-udeb /usr/bin/tovrime /usr/share/tovrime/pci.dbn
 expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI.DBN \
   /usr/share/tovrime/dos/TOVRIME.ZIP \
   /usr/share/doc/tovrime-dos/changelog.gz /usr/share/doc/tovrime-dos/copyright
-# The boot media carry every architecture's image, so only amd64, which builds all three, has them.
-media=()
-case $(dpkg --print-architecture) in
-  amd64) efi_images=(tovrime-x64.efi tovrime-ia32.efi)
-         media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso
-                /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin) ;;
-  arm64) efi_images=(tovrime-aa64.efi) ;;
-  *) efi_images=() ;;
-esac
+# tovrime-efi is built on amd64 for every machine: all four images, the boot media and the BIOS program.
+efi_images=(tovrime-x64.efi tovrime-ia32.efi tovrime-aa64.efi tovrime-riscv64.efi)
+media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso
+       /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin)
 if [ ${#efi_images[@]} -gt 0 ]; then
   expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
     /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
@@ -69,9 +64,6 @@ if [ ${#efi_images[@]} -gt 0 ]; then
     # The boot menu entry is the administrator's to change, and kept on removal.
     dpkg-deb --ctrl-tarfile "$efi" | tar -xO ./conffiles | grep -qx /etc/grub.d/20_tovrime ||
       { echo "tovrime-efi: /etc/grub.d/20_tovrime is no conffile" >&2; status=1; }
-    # gnu-efi's start-up code is linked into the image.
-    [[ "$(dpkg-deb -f "$efi" Built-Using)" == "gnu-efi (= "*")" ]] ||
-      { echo "tovrime-efi does not name gnu-efi in Built-Using" >&2; status=1; }
   fi
 fi
 dos=$(find "$dir" -maxdepth 1 -name 'tovrime-dos_*_all.deb' | head -n 1)

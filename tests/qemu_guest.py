@@ -76,11 +76,12 @@ AAVMF_EMPTY = "/usr/share/AAVMF/AAVMF_VARS.fd"
 AAVMF_STORES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "aavmf-vars")
 
 
-def aavmf_variables(name):
-    """The variable store the AArch64 machine `name` boots from."""
+def aavmf_variables(name, first=AAVMF_EMPTY):
+    """The variable store the AArch64 machine `name` boots from; FIRST the template its first
+    boot started from."""
     keep = os.environ.get("TOVRIME_KEEP_AAVMF_VARS")
     if keep and not os.path.exists(os.path.join(keep, name + ".fd.xz")):
-        return AAVMF_EMPTY
+        return first
     path = os.path.join(AAVMF_STORES, name + ".fd.xz")
     if not os.path.exists(path):
         raise Failure(f"no {path}: make it with TOVRIME_KEEP_AAVMF_VARS (tests/qemu_guest.py)")

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Secure Boot under QEMU (TCG, q35 with SMM) on Debian's OVMF_CODE_4M.secboot.fd and
-OVMF32_CODE_4M.secboot.fd, with keys made for this run.
+OVMF32_CODE_4M.secboot.fd, with keys made for this run, and on AAVMF (-M virt) with Debian's
+snakeoil key enrolled (AAVMF_VARS.snakeoil.fd).
 
 Enrolment: PK, KEK and db certificates from openssl, their signature lists signed with
-sign-efi-sig-list (db by KEK, KEK by PK, PK by itself), compiled into tests/secure_boot/enrol.c
+sign-efi-sig-list (db by KEK, KEK by PK, PK by itself), compiled into tests/secure_boot/enrol.cc
 and booted once on a copy of the firmware's variable store, which starts in setup mode. The same
 boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy of that store.
 
 - The firmware itself: the image signed by scripts/efi-sign runs (report, prompt, a key returns
   to the firmware); the unsigned image and a signed one with one byte changed are refused
-  ("Access Denied").
+  ("Access Denied"). So on AArch64, the image signed with the snakeoil key.
 - Debian's signed shim and GRUB (db: the Microsoft UEFI CA 2011, read out of
   OVMF_VARS_4M.ms.fd, and this run's certificate): GRUB's chainloader runs the signed image and
   refuses the unsigned one ("bad shim signature"); shim loading the signed image directly as
@@ -19,9 +20,9 @@ boot must report SetupMode 0 and SecureBoot 1. Every case then boots on a copy o
   image; GRUB's chainloader and shim run it.
 
 Usage: secure_boot_test.py --efi DIR [--only NAME ...] [--jobs N]
-DIR holds tovrime-x64.efi and tovrime-ia32.efi. Needs openssl, efitools, sbsigntool, gnu-efi,
-gcc-12 with -m32, mtools, qemu-system-x86, ovmf, ovmf-ia32, shim-signed,
-grub-efi-amd64-signed."""
+DIR holds tovrime-x64.efi, tovrime-ia32.efi and tovrime-aa64.efi. Needs openssl, efitools,
+sbsigntool, g++-12 with -m32, mtools, qemu-system-x86, qemu-system-arm, ovmf, ovmf-ia32,
+qemu-efi-aarch64, shim-signed, grub-efi-amd64-signed."""
 
 import argparse
 import functools
@@ -38,7 +39,7 @@ import uuid
 from dataclasses import dataclass
 
 from efi_test import Serial, fat_image
-from qemu_guest import Failure, run_matrix
+from qemu_guest import Failure, aavmf_variables, copy_variables, keep_variables, run_matrix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -46,15 +47,19 @@ WAIT = 180  # seconds for any one step; q35 with SMM boots to the report in abou
 OWNER = str(uuid.uuid4())  # the signature owner of every list this run enrols
 
 ARCH = {
-    # emulator, firmware code, its variable store, removable-media boot name, gnu-efi's files
+    # emulator, firmware code, its variable store, removable-media boot name
     "x64": ("qemu-system-x86_64", "/usr/share/OVMF/OVMF_CODE_4M.secboot.fd",
-            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI",
-            ("x86_64", "/usr/lib", ["-m64", "-mno-red-zone", "-DGNU_EFI_USE_MS_ABI"],
-             "efi-app-x86_64")),
+            "/usr/share/OVMF/OVMF_VARS_4M.fd", "BOOTX64.EFI"),
     "ia32": ("qemu-system-i386", "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd",
-             "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI",
-             ("ia32", "/usr/lib32", ["-m32", "-malign-double"], "efi-app-ia32")),
+             "/usr/share/OVMF/OVMF32_VARS_4M.fd", "BOOTIA32.EFI"),
+    # AAVMF with Debian's snakeoil key in PK, KEK and db, Secure Boot on: each case boots from the
+    # store its first boot left (tests/qemu_guest.py, AAVMF_EMPTY).
+    "aa64": ("qemu-system-aarch64", "/usr/share/AAVMF/AAVMF_CODE.snakeoil.fd",
+             "/usr/share/AAVMF/AAVMF_VARS.snakeoil.fd", "BOOTAA64.EFI"),
 }
+# The snakeoil key's private half, shipped for testing, and its passphrase.
+SNAKEOIL = ("/usr/share/qemu-efi-aarch64/PkKek-1-snakeoil.key",
+            "/usr/share/qemu-efi-aarch64/PkKek-1-snakeoil.pem", "snakeoil")
 SHIM = "/usr/lib/shim/shimx64.efi.signed"
 GRUB = "/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed"
 MS_VARS = "/usr/share/OVMF/OVMF_VARS_4M.ms.fd"
@@ -70,7 +75,9 @@ class Case:
     # to be refused)
     image: str = "signed"
     loader: str = "firmware"  # firmware, grub (shim, then GRUB's chainloader), shim (as grubx64)
-    keys: str = ""  # the store (Setup.store); "" the firmware's own, for shim Microsoft's too
+    # the store (Setup.store); "" the firmware's own, for shim Microsoft's too; "snakeoil" the
+    # firmware's template with Debian's test key enrolled, the image signed with that key
+    keys: str = ""
 
 
 CASES = [
@@ -88,6 +95,9 @@ CASES = [
     Case("mok-firmware-signed", image="signed-not-in-db", keys="mok"),
     Case("mok-grub-chainloader-signed", loader="grub", keys="mok"),
     Case("mok-shim-direct-signed", loader="shim", keys="mok"),
+    Case("aa64-signed", arch="aa64", keys="snakeoil"),
+    Case("aa64-unsigned", arch="aa64", image="unsigned", keys="snakeoil"),
+    Case("aa64-modified", arch="aa64", image="modified", keys="snakeoil"),
 ]
 
 
@@ -161,39 +171,38 @@ def signature_list(cert, work):
 
 
 def enrol_app(arch, payloads, mok_list, work):
-    """tests/secure_boot/enrol.c with these payloads (and a MokList, b"" for none) compiled in,
-    linked on gnu-efi."""
-    gnu_arch, lib, flags, target = ARCH[arch][4]
+    """tests/secure_boot/enrol.cc with these payloads (and a MokList, b"" for none) compiled in,
+    built by scripts/efi-app as the program's images are."""
     with open(os.path.join(work, "payloads.h"), "w") as header:
         for name, variable in (("db", "db_auth"), ("KEK", "kek_auth"), ("PK", "pk_auth")):
             with open(payloads[name], "rb") as f:
                 data = f.read()
-            header.write(f"static UINT8 {variable}[] = {{{','.join(str(b) for b in data)}}};\n")
-        header.write(f"#define MOK_LIST_SIZE {len(mok_list)}\nstatic UINT8 mok_list[] = "
+            header.write(f"const unsigned char {variable}[] = "
+                         f"{{{','.join(str(b) for b in data)}}};\n")
+        header.write(f"constexpr unsigned kMokListSize = {len(mok_list)};\n"
+                     f"const unsigned char mok_list[] = "
                      f"{{{','.join(str(b) for b in mok_list or b'0')}}};\n")
-    obj, so, efi = (os.path.join(work, "enrol" + ext) for ext in (".o", ".so", ".efi"))
-    run("gcc-12", *flags, "-ffreestanding", "-fpic", "-fshort-wchar", "-fno-stack-protector",
-        "-fno-strict-aliasing", "-Wall", "-Werror", "-I", work, "-isystem", "/usr/include/efi",
-        "-isystem", f"/usr/include/efi/{gnu_arch}", "-c", os.path.join(HERE, "secure_boot",
-                                                                         "enrol.c"), "-o", obj)
-    run("ld", "-nostdlib", "-znocombreloc", "-T", f"{lib}/elf_{gnu_arch}_efi.lds", "-shared",
-        "-Bsymbolic", *(["-m", "elf_i386"] if arch == "ia32" else []),
-        "-o", so, f"{lib}/crt0-efi-{gnu_arch}.o", obj, f"{lib}/libefi.a", f"{lib}/libgnuefi.a")
-    run("objcopy", "-j", ".text", "-j", ".sdata", "-j", ".data", "-j", ".dynamic", "-j",
-        ".rodata", "-j", ".rel", "-j", ".rela", "-j", ".rel.*", "-j", ".rela.*", "-j", ".reloc",
-        "--target", target, "--subsystem=10", so, efi)
+    efi = os.path.join(work, "enrol.efi")
+    run(os.path.join(ROOT, "scripts", "efi-app"), arch, efi, "0", f"-I{work}",
+        os.path.join(HERE, "secure_boot", "enrol.cc"))
     return efi
 
 
 def qemu(arch, variables, disk):
     emulator, code = ARCH[arch][0], ARCH[arch][1]
-    command = [emulator, "-machine", "q35,smm=on", "-accel", "tcg", "-m", "256", "-nodefaults",
-               "-nic", "none", "-display", "none", "-vga", "none", "-serial", "stdio",
-               "-monitor", "none", "-global", "driver=cfi.pflash01,property=secure,value=on",
+    if arch == "aa64":
+        machine = ["-machine", "virt", "-cpu", "cortex-a57"]
+        disk_device = "virtio-blk-device,drive=disk"
+    else:
+        machine = ["-machine", "q35,smm=on", "-vga", "none",
+                   "-global", "driver=cfi.pflash01,property=secure,value=on"]
+        disk_device = "virtio-blk-pci,drive=disk"
+    command = [emulator, *machine, "-accel", "tcg", "-m", "256", "-nodefaults",
+               "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none",
                "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
                "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
                "-drive", f"if=none,id=disk,format=raw,file={disk}",
-               "-device", "virtio-blk-pci,drive=disk", "-device", "e1000,romfile="]
+               "-device", disk_device, "-device", "e1000,romfile="]
     return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
 
@@ -275,21 +284,29 @@ class Setup:
               flush=True)
         return variables
 
-    def image(self, arch, kind):
-        return self.once(("image", arch, kind), functools.partial(self.make_image, arch, kind))
+    def image(self, arch, kind, signer):
+        return self.once(("image", arch, kind, signer),
+                         functools.partial(self.make_image, arch, kind, signer))
 
-    def make_image(self, arch, kind):
+    def signing_key(self, signer):
+        """The key and certificate that sign: this run's db, or the snakeoil key unlocked."""
+        if signer != "snakeoil":
+            return self.keys.key("db"), self.keys.cert("db")
+        key = os.path.join(self.work, "snakeoil.key")
+        run("openssl", "rsa", "-in", SNAKEOIL[0], "-passin", f"pass:{SNAKEOIL[2]}", "-out", key)
+        return key, SNAKEOIL[1]
+
+    def make_image(self, arch, kind, signer):
         unsigned = os.path.join(self.args.efi, f"tovrime-{arch}.efi")
         if kind == "unsigned":
             return unsigned
-        work = os.path.join(self.work, f"image-{arch}")
+        work = os.path.join(self.work, f"image-{arch}-{signer}")
         os.makedirs(work, exist_ok=True)
         copy = os.path.join(work, f"tovrime-{arch}.efi" + ("-no-sbat" if kind == "no-sbat" else ""))
         shutil.copyfile(unsigned, copy)
         if kind == "no-sbat":
             without_sbat(copy)
-        run(os.path.join(ROOT, "scripts", "efi-sign"), self.keys.key("db"), self.keys.cert("db"),
-            copy)
+        run(os.path.join(ROOT, "scripts", "efi-sign"), *self.signing_key(signer), copy)
         if kind in ("signed", "no-sbat"):
             return copy + ".signed"
         # One byte of the SBAT text changed after signing: the digest no longer matches.
@@ -313,9 +330,13 @@ def check(case, args):
         if SETUP is None:
             SETUP = Setup(args)
         setup = SETUP
-    variables_template = setup.store(case.arch, case.keys or
-                                     ("own" if case.loader == "firmware" else "microsoft"))
-    image = setup.image(case.arch, "signed" if case.image == "signed-not-in-db" else case.image)
+    if case.keys == "snakeoil":
+        variables_template = aavmf_variables(case.name, ARCH[case.arch][2])
+    else:
+        variables_template = setup.store(case.arch, case.keys or
+                                         ("own" if case.loader == "firmware" else "microsoft"))
+    image = setup.image(case.arch, "signed" if case.image == "signed-not-in-db" else case.image,
+                        "snakeoil" if case.keys == "snakeoil" else "db")
     work = tempfile.mkdtemp(prefix=f"tovrime-sb-{case.name}-", dir=setup.work)
     boot_name = ARCH[case.arch][3]
     if case.loader == "firmware":
@@ -332,7 +353,7 @@ def check(case, args):
     disk = os.path.join(work, "esp.img")
     fat_image(disk, files)
     variables = os.path.join(work, "vars.fd")
-    shutil.copyfile(variables_template, variables)
+    copy_variables(variables_template, variables)
     started = time.monotonic()
     proc = qemu(case.arch, variables, disk)
     serial = Serial(proc)
@@ -359,6 +380,8 @@ def check(case, args):
         return f"{case.name}: {case.loader} refused it: {(line + refusal).strip()!r}"
     finally:
         stop(proc)
+        if case.arch == "aa64":
+            keep_variables(case.name, variables)
 
 
 def main():

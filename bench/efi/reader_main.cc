@@ -18,13 +18,12 @@ using namespace tovrime::uefi;
 constexpr std::size_t kBlock = std::size_t{128} * 1024;
 
 void write(const Firmware& fw, const char16_t* text) {
-  fw.system->ConOut->OutputString(fw.system->ConOut,
-                                  reinterpret_cast<CHAR16*>(const_cast<char16_t*>(text)));
+  fw.system->ConOut->OutputString(fw.system->ConOut, const_cast<CHAR16*>(text));
 }
 
 }  // namespace
 
-extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
+extern "C" EFI_STATUS EFIAPI efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   const Firmware fw{.image = image, .system = system};
   auto* shell = locateProtocol<EFI_SHELL_PROTOCOL>(fw, EFI_SHELL_PROTOCOL_GUID);
   FirmwareDatabase database(fw, shell, {});

@@ -7,11 +7,11 @@
 namespace tovrime::uefi {
 
 int conOutWidth(const Firmware& fw) {
-  SIMPLE_TEXT_OUTPUT_INTERFACE* out = fw.system->ConOut;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = fw.system->ConOut;
   UINTN columns = 0;
   UINTN rows = 0;
   if (out == nullptr || out->Mode == nullptr ||
-      EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows)) ||
+      isError(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows)) ||
       columns == 0) {
     return 80;
   }

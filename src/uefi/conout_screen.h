@@ -22,7 +22,7 @@ class ConOutScreen final : public Screen {
   void showCursor() override {}
 
  private:
-  SIMPLE_TEXT_OUTPUT_INTERFACE* out_;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out_;
 };
 
 }  // namespace tovrime::uefi

@@ -1,11 +1,9 @@
-// The firmware's interfaces, from gnu-efi's headers: the system table, the boot services and the
-// protocols the program uses. Calls go straight through the tables (EFIAPI is ms_abi on x86-64).
+// The firmware as the program holds it: the image handle and system table it starts with, and
+// protocol lookups through the boot services.
 #pragma once
 
-extern "C" {
-#include <efi.h>
-#include <efishell.h>
-}
+#include "uefi/efi_protocols.h"
+#include "uefi/efi_types.h"
 
 namespace tovrime::uefi {
 
@@ -21,7 +19,7 @@ struct Firmware {
 template <typename Protocol>
 Protocol* protocolOn(const Firmware& fw, EFI_HANDLE handle, EFI_GUID guid) {
   void* interface = nullptr;
-  if (EFI_ERROR(fw.boot()->HandleProtocol(handle, &guid, &interface))) {
+  if (isError(fw.boot()->HandleProtocol(handle, &guid, &interface))) {
     return nullptr;
   }
   return static_cast<Protocol*>(interface);
@@ -31,14 +29,10 @@ Protocol* protocolOn(const Firmware& fw, EFI_HANDLE handle, EFI_GUID guid) {
 template <typename Protocol>
 Protocol* locateProtocol(const Firmware& fw, EFI_GUID guid) {
   void* interface = nullptr;
-  if (EFI_ERROR(fw.boot()->LocateProtocol(&guid, nullptr, &interface))) {
+  if (isError(fw.boot()->LocateProtocol(&guid, nullptr, &interface))) {
     return nullptr;
   }
   return static_cast<Protocol*>(interface);
 }
-
-// The UEFI Shell puts its parameters protocol on the image handle of a program it starts.
-inline constexpr EFI_GUID kShellParametersGuid = {
-    0x752f3136, 0x4e16, 0x4fdc, {0xa2, 0x2a, 0xe5, 0xf4, 0x68, 0x12, 0xf4, 0xca}};
 
 }  // namespace tovrime::uefi

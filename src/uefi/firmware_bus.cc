@@ -9,7 +9,7 @@ using PciIo = EFI_PCI_IO_PROTOCOL;
 
 HandleList handlesWith(const Firmware& fw, EFI_GUID guid) {
   HandleList list;
-  if (EFI_ERROR(
+  if (isError(
           fw.boot()->LocateHandleBuffer(ByProtocol, &guid, nullptr, &list.count, &list.handles))) {
     return HandleList{};
   }
@@ -19,7 +19,7 @@ HandleList handlesWith(const Firmware& fw, EFI_GUID guid) {
 void connectPciRootBridges(const Firmware& fw) {
   const HandleList bridges = handlesWith(fw, EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID);
   for (UINTN i = 0; i < bridges.count; ++i) {
-    fw.boot()->ConnectController(bridges.handles[i], nullptr, nullptr, TRUE);
+    fw.boot()->ConnectController(bridges.handles[i], nullptr, nullptr, /*recursive=*/1);
   }
   if (bridges.handles != nullptr) {
     fw.boot()->FreePool(bridges.handles);
@@ -46,7 +46,7 @@ FirmwareBus::FirmwareBus(const Firmware& fw) {
     UINTN bus = 0;
     UINTN device = 0;
     UINTN function = 0;
-    if (io == nullptr || EFI_ERROR(io->GetLocation(io, &segment, &bus, &device, &function))) {
+    if (io == nullptr || isError(io->GetLocation(io, &segment, &bus, &device, &function))) {
       continue;
     }
     const PciAddress address{.domain = static_cast<std::uint32_t>(segment),
@@ -80,7 +80,7 @@ ClassCodeRead FirmwareBus::classCode(std::size_t index) {
   }
   PciIo* io = static_cast<PciIo**>(ioRoom_.data())[index];
   UINT32 value = 0;
-  if (EFI_ERROR(io->Pci.Read(io, EfiPciIoWidthUint32, 0x08, 1, &value))) {
+  if (isError(io->Pci.Read(io, EfiPciIoWidthUint32, 0x08, 1, &value))) {
     return ClassCodeRead::unknown();
   }
   return ClassCodeRead::known(value >> 8);  // above the revision ID
@@ -93,7 +93,7 @@ std::optional<std::uint16_t> FirmwareBus::readConfigWord(const PciAddress& addre
     if (listed[i] == address) {
       PciIo* io = static_cast<PciIo**>(ioRoom_.data())[i];
       UINT16 value = 0;
-      if (EFI_ERROR(io->Pci.Read(io, EfiPciIoWidthUint16, offset, 1, &value))) {
+      if (isError(io->Pci.Read(io, EfiPciIoWidthUint16, offset, 1, &value))) {
         return std::nullopt;
       }
       return value;

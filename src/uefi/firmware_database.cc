@@ -75,20 +75,21 @@ EFI_STATUS FirmwareDatabase::openInShellDirectory() {
 }
 
 EFI_STATUS FirmwareDatabase::openBesideImage() {
-  auto* loaded = protocolOn<EFI_LOADED_IMAGE>(fw_, fw_.image, LOADED_IMAGE_PROTOCOL);
+  auto* loaded =
+      protocolOn<EFI_LOADED_IMAGE_PROTOCOL>(fw_, fw_.image, EFI_LOADED_IMAGE_PROTOCOL_GUID);
   if (loaded == nullptr) {
     return EFI_NOT_FOUND;
   }
-  auto* volume =
-      protocolOn<EFI_FILE_IO_INTERFACE>(fw_, loaded->DeviceHandle, SIMPLE_FILE_SYSTEM_PROTOCOL);
+  auto* volume = protocolOn<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(fw_, loaded->DeviceHandle,
+                                                             EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID);
   if (volume == nullptr) {
     return EFI_NOT_FOUND;  // loaded from no file system the firmware reads (network, ext4)
   }
   // The image's file path: its file-path nodes, in order, each a piece of the path.
   PathText path;
-  for (EFI_DEVICE_PATH* node = loaded->FilePath; node != nullptr && !IsDevicePathEnd(node);
-       node = NextDevicePathNode(node)) {
-    if (DevicePathType(node) == MEDIA_DEVICE_PATH && DevicePathSubType(node) == MEDIA_FILEPATH_DP) {
+  for (EFI_DEVICE_PATH_PROTOCOL* node = loaded->FilePath; node != nullptr && !isPathEnd(*node);
+       node = nextPathNode(node)) {
+    if (node->Type == kMediaDevicePath && node->SubType == kMediaFilePathSubType) {
       const auto* file = reinterpret_cast<FILEPATH_DEVICE_PATH*>(node);
       if (path.endsWithSeparator() && file->PathName[0] == u'\\') {
         path.appendTerminated(file->PathName + 1);
@@ -108,14 +109,14 @@ EFI_STATUS FirmwareDatabase::openBesideImage() {
   if (!path.fits()) {
     return EFI_INVALID_PARAMETER;
   }
-  EFI_FILE_HANDLE root = nullptr;
+  EFI_FILE_PROTOCOL* root = nullptr;
   EFI_STATUS status = volume->OpenVolume(volume, &root);
-  if (EFI_ERROR(status)) {
+  if (isError(status)) {
     return status;
   }
   status = root->Open(root, &file_, path.data(), EFI_FILE_MODE_READ, 0);
   root->Close(root);
-  if (EFI_ERROR(status)) {
+  if (isError(status)) {
     file_ = nullptr;
   }
   return status;
@@ -124,7 +125,7 @@ EFI_STATUS FirmwareDatabase::openBesideImage() {
 DatabaseResult FirmwareDatabase::open() {
   if (shell_ != nullptr) {
     const EFI_STATUS status = openInShellDirectory();
-    if (!EFI_ERROR(status)) {
+    if (!isError(status)) {
       return DatabaseResult{};
     }
     shellFile_ = nullptr;
@@ -137,7 +138,7 @@ DatabaseResult FirmwareDatabase::open() {
     readingInside_ = true;
     return inside_.open();
   }
-  return EFI_ERROR(status) ? failed(status) : DatabaseResult{};
+  return isError(status) ? failed(status) : DatabaseResult{};
 }
 
 DatabaseResult FirmwareDatabase::read(std::span<char> into) {
@@ -147,7 +148,7 @@ DatabaseResult FirmwareDatabase::read(std::span<char> into) {
   UINTN size = into.size();
   const EFI_STATUS status = shellFile_ != nullptr ? shell_->ReadFile(shellFile_, &size, into.data())
                                                   : file_->Read(file_, &size, into.data());
-  if (EFI_ERROR(status)) {
+  if (isError(status)) {
     return failed(status);
   }
   return DatabaseResult{.size = size};

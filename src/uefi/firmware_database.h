@@ -38,7 +38,7 @@ class FirmwareDatabase final : public Database {
   Firmware fw_;
   EFI_SHELL_PROTOCOL* shell_;
   SHELL_FILE_HANDLE shellFile_ = nullptr;  // opened through the shell
-  EFI_FILE_HANDLE file_ = nullptr;         // opened on the image's own volume
+  EFI_FILE_PROTOCOL* file_ = nullptr;      // opened on the image's own volume
   MemoryDatabase inside_;
   bool carriesInside_;
   bool readingInside_ = false;

@@ -32,7 +32,7 @@ const std::uint8_t* configurationTable(const Firmware& fw, EFI_GUID guid) {
 
 std::optional<std::uint32_t> EfiRootBridgeReader::readDword(std::uint64_t address) {
   UINT32 value = 0;
-  if (EFI_ERROR(io_->Pci.Read(io_, EfiPciIoWidthUint32, address, 1, &value))) {
+  if (isError(io_->Pci.Read(io_, EfiPciWidthUint32, address, 1, &value))) {
     return std::nullopt;
   }
   return value;
@@ -81,7 +81,7 @@ std::size_t FirmwarePci::takeRootBridges(const Firmware& fw) {
     // A root bridge that does not say which buses it decodes is taken to decode all of them.
     void* resources = nullptr;
     std::optional<BusRange> range;
-    if (!EFI_ERROR(io->Configuration(io, &resources))) {
+    if (!isError(io->Configuration(io, &resources))) {
       range = busRangeInResources(static_cast<const std::uint8_t*>(resources));
     }
     const BusRange buses = range.value_or(BusRange{});
@@ -106,7 +106,7 @@ std::size_t FirmwarePci::takeEcam(const Firmware& fw) {
     found = ecamWindowsInDeviceTree(tree, windows);
   }
   if (found == 0) {
-    found = ecamWindowsInAcpi(configurationTable(fw, ACPI_20_TABLE_GUID), windows);
+    found = ecamWindowsInAcpi(configurationTable(fw, EFI_ACPI_20_TABLE_GUID), windows);
   }
   for (std::size_t i = 0; i < found; ++i) {
     ecam_[i] = EcamConfigSpace(windows[i]);

@@ -22,14 +22,14 @@ using namespace tovrime::uefi;
 
 // Only what the shell starts has its parameters protocol on the image handle.
 EFI_SHELL_PROTOCOL* startingShell(const Firmware& fw) {
-  if (protocolOn<void>(fw, fw.image, kShellParametersGuid) == nullptr) {
+  if (protocolOn<void>(fw, fw.image, EFI_SHELL_PARAMETERS_PROTOCOL_GUID) == nullptr) {
     return nullptr;
   }
   return locateProtocol<EFI_SHELL_PROTOCOL>(fw, EFI_SHELL_PROTOCOL_GUID);
 }
 
-void writeLine(SIMPLE_TEXT_OUTPUT_INTERFACE* out, const char16_t* text) {
-  out->OutputString(out, const_cast<CHAR16*>(reinterpret_cast<const CHAR16*>(text)));
+void writeLine(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out, const char16_t* text) {
+  out->OutputString(out, const_cast<CHAR16*>(text));
 }
 
 EFI_STATUS report(const Firmware& fw, EFI_SHELL_PROTOCOL* shell) {
@@ -67,9 +67,9 @@ EFI_STATUS report(const Firmware& fw, EFI_SHELL_PROTOCOL* shell) {
 
 }  // namespace
 
-// gnu-efi's start-up code calls this with the platform's own C convention, after applying the
-// image's relocations.
-extern "C" EFI_STATUS efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
+// The image's entry (on x86-64 through src/uefi/x64/entry.S), in the firmware's convention; the
+// firmware has applied the image's base relocations before.
+extern "C" EFI_STATUS EFIAPI efi_main(EFI_HANDLE image, EFI_SYSTEM_TABLE* system) {
   const Firmware fw{.image = image, .system = system};
   EFI_SHELL_PROTOCOL* shell = startingShell(fw);
   if (shell == nullptr) {

@@ -4,7 +4,7 @@ namespace tovrime::uefi {
 
 PoolBuffer::PoolBuffer(const Firmware& fw, std::size_t size) : boot_(fw.boot()) {
   void* memory = nullptr;
-  if (!EFI_ERROR(boot_->AllocatePool(EfiLoaderData, size, &memory))) {
+  if (!isError(boot_->AllocatePool(EfiLoaderData, size, &memory))) {
     data_ = memory;
   }
 }

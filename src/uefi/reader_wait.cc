@@ -9,12 +9,12 @@ void stopWatchdog(const Firmware& fw) {
 }
 
 void waitForReader(const Firmware& fw) {
-  SIMPLE_INPUT_INTERFACE* in = fw.system->ConIn;
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL* in = fw.system->ConIn;
   if (in == nullptr || in->WaitForKey == nullptr) {
     return;
   }
   // Keys typed before the prompt are read away first, so that none typed once it shows is lost.
-  EFI_INPUT_KEY key;
+  EFI_INPUT_KEY key{};
   while (in->ReadKeyStroke(in, &key) == EFI_SUCCESS) {
   }
   ConOutScreen screen(fw);

@@ -12,11 +12,11 @@ bool ShellBreak::pending() const {
 
 void ShellBreak::acknowledge() {
   seen_ = false;
-  SIMPLE_INPUT_INTERFACE* in = fw_.system->ConIn;
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL* in = fw_.system->ConIn;
   if (in == nullptr) {
     return;
   }
-  EFI_INPUT_KEY key;
+  EFI_INPUT_KEY key{};
   while (in->ReadKeyStroke(in, &key) == EFI_SUCCESS) {
   }
 }

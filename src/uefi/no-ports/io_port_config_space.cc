@@ -1,4 +1,5 @@
-// An ARM processor has no I/O ports: configuration space is ECAM or the firmware's protocols.
+// ARM and RISC-V processors have no I/O ports: configuration space is ECAM or the firmware's
+// protocols.
 #include "uefi/io_port_config_space.h"
 
 namespace tovrime::uefi {
