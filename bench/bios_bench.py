@@ -144,6 +144,9 @@ def measure(medium, images, dbn, args, work):
                 if len(want) != 2 or have != want:
                     shown = "\n".join("  |" + r.decode("cp437").rstrip() for r in screen.rows)
                     problems.append(f"{medium}: name rows {have}, not {want}\n  screen:\n{shown}")
+    if problems:
+        print(f"bios {medium}: a wrong result, no figures")
+        return problems
     total = {name: [c["end"] - c["start"] for c in counts[name]] for name in counts}
     inside = {name: [c["inside"] for c in counts[name]] for name in counts}
     calls = {name: statistics.median(c["calls"] for c in counts[name]) for name in counts}
