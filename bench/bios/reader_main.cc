@@ -6,12 +6,8 @@
 // byte count and sum go to the debug console with the stamps.
 #include "biosboot/bench_stamps.h"
 
-extern "C" {
-[[noreturn]] void programBiosMain(std::uint32_t drive);
-// start.S
-[[noreturn]] void waitForKeyAndBoot();
-[[noreturn]] void biosMain(std::uint32_t drive);
-}
+// start.S's call; the program's own biosMain, renamed, is left unused.
+extern "C" [[noreturn]] void biosMain(std::uint32_t drive);
 
 #define biosMain programBiosMain
 #include "biosboot/program_main.inc"
@@ -28,7 +24,7 @@ using Word [[gnu::may_alias]] = std::uint32_t;
 
 void biosMain(std::uint32_t drive) {
   tovrime::bench::Stamps stamps;
-  const std::uint16_t paragraphs =
+  const auto paragraphs =
       static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(programParagraphs));
   const ConventionalLayout memory = layOutConventional(
       static_cast<std::uint16_t>(dataSegment() + paragraphs), conventionalTop(), kStoreParagraphs);
