@@ -164,6 +164,9 @@ def measure(medium, images, dbn, args, work):
           f"(pairs {min(ratios):.3f}-{max(ratios):.3f}), {extra:.2f} more a byte; outside "
           f"int 13h {statistics.median(o / r for o, r in zip(outside['program'], outside['reader'])):.2f}"
           f" times the reader's; int 13h {statistics.median(inside['reader']) / size:.2f} a byte")
+    opening = [c["open"] for c in counts["reader"]]
+    print(f"bios {medium}: the reader's open (the volume, the path, the chain checked) "
+          f"{mi(opening):.2f} M")
     touch = [c["touch"] for c in counts["reader"]]
     bare = [t - a for t, a in zip(total["reader"], touch)]
     print(f"bios {medium}: the reader's adding up {mi(touch):.1f} M ({statistics.median(touch) / size:.2f} "

@@ -34,7 +34,10 @@ void biosMain(std::uint32_t drive) {
   std::uint32_t bytes = 0;
   std::uint32_t sum = 0;
   std::uint64_t touching = 0;  // the counter's ticks in the adding up, apart from the reads
+  // The open's ticks: the volume found, the path looked up, the file's chain checked.
+  const std::uint64_t opening = tovrime::bench::timeStamp();
   bool failed = database.open().failed;
+  const std::uint64_t opened = tovrime::bench::timeStamp() - opening;
   while (!failed) {
     const DatabaseResult r = database.read(block);
     failed = r.failed;
@@ -59,6 +62,8 @@ void biosMain(std::uint32_t drive) {
   tovrime::bench::debugHex(bytes, 8);
   tovrime::bench::debugText(" sum=");
   tovrime::bench::debugHex(sum, 8);
+  tovrime::bench::debugText(" open=");
+  tovrime::bench::debugHex(opened, 16);
   tovrime::bench::debugText(" touch=");
   tovrime::bench::debugHex(touching, 16);
   stamps.end();
