@@ -23,7 +23,7 @@ using Word [[gnu::may_alias]] = std::uint32_t;
 }  // namespace
 
 void biosMain(std::uint32_t drive) {
-  tovrime::bench::Stamps stamps;
+  tovrime::bench::startRun();
   const auto paragraphs =
       static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(programParagraphs));
   const ConventionalLayout memory = layOutConventional(
@@ -66,6 +66,6 @@ void biosMain(std::uint32_t drive) {
   tovrime::bench::debugHex(opened, 16);
   tovrime::bench::debugText(" touch=");
   tovrime::bench::debugHex(touching, 16);
-  stamps.end();
+  tovrime::bench::endRun();
   waitForKeyAndBoot();
 }

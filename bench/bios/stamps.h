@@ -12,11 +12,13 @@
 
 extern "C" {
 void benchDiskHook();
-// The hook's counts, and the vector it hands each call on to; in the code segment, which in
-// the tiny model is the data segment too.
+// The hook's counts, the vector it hands each call on to and the run's first stamp: what an
+// interrupt handler needs is kept where it can reach it, in the code segment, which in the
+// tiny model is the data segment too.
 extern std::uint32_t benchDiskNext;
 extern std::uint32_t benchDiskCalls;
 extern std::uint64_t benchDiskTicks;
+extern std::uint64_t benchStart;
 }
 
 // The hook: the counter read before and after the BIOS's handler, which is called as int 13h
@@ -24,7 +26,7 @@ extern std::uint64_t benchDiskTicks;
 asm(R"(
         .pushsection .text.benchDiskHook, "ax"
         .code16
-        .globl  benchDiskHook, benchDiskNext, benchDiskCalls, benchDiskTicks
+        .globl  benchDiskHook, benchDiskNext, benchDiskCalls, benchDiskTicks, benchStart
 benchDiskHook:
         pushl   %eax
         pushl   %edx
@@ -51,6 +53,7 @@ benchDiskHook:
 benchDiskNext:  .long 0
 benchDiskCalls: .long 0
 benchDiskTicks: .quad 0
+benchStart:     .quad 0
         .code16gcc
         .popsection
 )");
@@ -82,33 +85,28 @@ inline void debugHex(std::uint64_t value, int digits) {
   }
 }
 
-class Stamps {
- public:
-  // From here on the int 13h calls are counted.
-  Stamps() {
-    benchDiskNext = pcbios::interruptVector(kDisk);
-    pcbios::setInterruptVector(kDisk, pcbios::farAddressOf(benchDiskHook));
-    start_ = timeStamp();
-  }
+inline constexpr std::uint8_t kDisk = 0x13;
 
-  // The line, ended, and the vector as it was.
-  void end() const {
-    const std::uint64_t end = timeStamp();
-    pcbios::setInterruptVector(kDisk, benchDiskNext);
-    debugText(" start=");
-    debugHex(start_, 16);
-    debugText(" end=");
-    debugHex(end, 16);
-    debugText(" calls=");
-    debugHex(benchDiskCalls, 8);
-    debugText(" inside=");
-    debugHex(benchDiskTicks, 16);
-    debugText("\n");
-  }
+// From here on the int 13h calls are counted.
+inline void startRun() {
+  benchDiskNext = pcbios::interruptVector(kDisk);
+  pcbios::setInterruptVector(kDisk, pcbios::farAddressOf(benchDiskHook));
+  benchStart = timeStamp();
+}
 
- private:
-  static constexpr std::uint8_t kDisk = 0x13;
-  std::uint64_t start_ = 0;
-};
+// The line's stamps, ended, and the vector as it was.
+inline void endRun() {
+  const std::uint64_t end = timeStamp();
+  pcbios::setInterruptVector(kDisk, benchDiskNext);
+  debugText(" start=");
+  debugHex(benchStart, 16);
+  debugText(" end=");
+  debugHex(end, 16);
+  debugText(" calls=");
+  debugHex(benchDiskCalls, 8);
+  debugText(" inside=");
+  debugHex(benchDiskTicks, 16);
+  debugText("\n");
+}
 
 }  // namespace tovrime::bench

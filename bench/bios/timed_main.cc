@@ -17,21 +17,13 @@ extern "C" {
 #undef waitForKeyAndBoot
 #undef biosMain
 
-namespace {
-
-// The stamps live in the data segment from the entry to the prompt, which never returns.
-tovrime::bench::Stamps* stamps = nullptr;
-
-}  // namespace
-
 void timedPromptWait() {
   tovrime::bench::debugText("bench program");
-  stamps->end();
+  tovrime::bench::endRun();
   waitForKeyAndBoot();
 }
 
 void biosMain(std::uint32_t drive) {
-  tovrime::bench::Stamps run;
-  stamps = &run;
+  tovrime::bench::startRun();
   timedBiosMain(drive);
 }
