@@ -34,11 +34,12 @@ expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI
 efi_images=(tovrime-x64.efi tovrime-ia32.efi tovrime-aa64.efi tovrime-riscv64.efi)
 media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso
        /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin)
-if [ ${#efi_images[@]} -gt 0 ]; then
+if [ -n "$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb')" ]; then
   expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
     /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
     /usr/share/doc/tovrime-efi/changelog.gz /usr/share/doc/tovrime-efi/copyright
-  efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb' | head -n 1)
+  efi=$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*_all.deb' | head -n 1)
+  [ -n "$efi" ] || { echo "tovrime-efi is not Architecture: all" >&2; status=1; }
   if [ -n "$efi" ]; then
     for efi_image in "${efi_images[@]}"; do
       # A PE image: "MZ", and at the offset in 3Ch the "PE\0\0" signature.
