@@ -302,7 +302,7 @@ def same_bytes(case, args, work):
     subprocess.run([args.script, again, "--efi", inputs, "--dbn", dbn], check=True,
                    stdout=subprocess.DEVNULL)
     sizes = []
-    for name in ("tovrime-boot.img", "tovrime-boot.iso"):
+    for name in ("tovrime-boot.img", "tovrime-boot.iso", "tovrime-floppy.img"):
         first = os.path.join(args.boot, name)
         with open(first, "rb") as a, open(os.path.join(again, name), "rb") as b:
             if a.read() != b.read():
@@ -312,6 +312,8 @@ def same_bytes(case, args, work):
 
 
 ESP = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"
+# The media's EFI system partition is an MBR partition, for BIOSes boot no GPT.
+ESP_MBR_TYPE = "ef"
 
 
 def layout(case, args, work):
@@ -326,9 +328,9 @@ def layout(case, args, work):
         image = os.path.join(args.boot, name)
         table = json.loads(subprocess.run(["sfdisk", "--json", image], check=True,
                                           capture_output=True).stdout)["partitiontable"]
-        esps = [p for p in table["partitions"] if p["type"].upper() == ESP]
-        if table["label"] != "gpt" or len(esps) != 1:
-            raise Failure(f"{name}: not a GPT with one EFI system partition: {table}")
+        esps = [p for p in table["partitions"] if p["type"].lower() == ESP_MBR_TYPE]
+        if table["label"] != "dos" or len(esps) != 1:
+            raise Failure(f"{name}: not an MBR with one EFI system partition (EFh): {table}")
         if name.endswith(".img") and (len(table["partitions"]) != 1 or esps[0]["start"] != 2048):
             raise Failure(f"{name}: the EFI system partition is not alone from 1 MiB: {table}")
         fat = f"{image}@@{esps[0]['start'] * 512}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The folders under src/ are floors: core at the bottom; the platforms linux, dos and uefi on it,
-# none of which includes another; mkdb, a Linux tool, on core and linux. A file includes only from
+# The folders under src/ are floors: core at the bottom; pcbios, the real mode under a PC's BIOS,
+# on it; the platforms linux and uefi on the core, dos and biosboot on core and pcbios, none of
+# which includes another; mkdb, a Linux tool, on core and linux. A file includes only from
 # its own floor or lower ones. The core also includes no OS header and only the header-only parts
 # of the standard library, so that it builds where there is no C++ run-time (DOS, UEFI).
 # Usage: tests/layering_test.sh SRC_DIR
@@ -8,7 +9,9 @@ set -euo pipefail
 src=$1
 allowed() { # FROM TO: may a file of src/FROM include from src/TO?
   case $1:$2 in
-    core:core | linux:core | linux:linux | dos:core | dos:dos | uefi:core | uefi:uefi) return 0 ;;
+    core:core | linux:core | linux:linux | uefi:core | uefi:uefi) return 0 ;;
+    pcbios:core | pcbios:pcbios | dos:core | dos:pcbios | dos:dos) return 0 ;;
+    biosboot:core | biosboot:pcbios | biosboot:biosboot) return 0 ;;
     mkdb:core | mkdb:linux | mkdb:mkdb) return 0 ;;
     *) return 1 ;;
   esac
@@ -21,7 +24,7 @@ while IFS= read -r file; do
   floor=${file#"$src"/}
   floor=${floor%%/*}
   case $floor in
-    core | linux | dos | uefi | mkdb) ;;
+    core | linux | pcbios | dos | biosboot | uefi | mkdb) ;;
     *) echo "$file: src/$floor is no known floor" >&2; status=1; continue ;;
   esac
   while IFS= read -r target; do

@@ -34,7 +34,8 @@ expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI
 media=()
 case $(dpkg --print-architecture) in
   amd64) efi_images=(tovrime-x64.efi tovrime-ia32.efi)
-         media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso) ;;
+         media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso
+                /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin) ;;
   arm64) efi_images=(tovrime-aa64.efi) ;;
   *) efi_images=() ;;
 esac

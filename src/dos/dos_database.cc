@@ -5,9 +5,13 @@
 #include "dos/dos_error.h"
 #include "dos/interrupt_hooks.h"
 #include "dos/program_path.h"
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
 namespace tovrime::dos {
+
+using pcbios::dataCall;
+using pcbios::offsetOf;
+using pcbios::softwareInterrupt;
 namespace {
 
 constexpr std::uint8_t kDos = 0x21;
@@ -42,7 +46,7 @@ DatabaseResult DosDatabase::failure(std::uint16_t callCode) const {
     call.deviceError = static_cast<std::uint8_t>(criticalError & 0x0F);
   }
   if (dosMajor_ >= 3) {
-    Processor regs = dosCall(kExtendedError);  // BX 0: the version asked about
+    Processor regs = dataCall(kExtendedError);  // BX 0: the version asked about
     softwareInterrupt(kDos, regs);
     call.extendedCode = regs.ax;
   }
@@ -51,7 +55,7 @@ DatabaseResult DosDatabase::failure(std::uint16_t callCode) const {
 
 DatabaseResult DosDatabase::openNamed(const char* name) {
   criticalError = 0;
-  Processor regs = dosCall(kOpenReadOnly);
+  Processor regs = dataCall(kOpenReadOnly);
   regs.dx = offsetOf(name);
   softwareInterrupt(kDos, regs);
   if (failed(regs)) {
@@ -77,7 +81,7 @@ DatabaseResult DosDatabase::open() {
 
 DatabaseResult DosDatabase::read(std::span<char> into) {
   criticalError = 0;
-  Processor regs = dosCall(kRead);
+  Processor regs = dataCall(kRead);
   regs.bx = handle_;
   regs.ecx = static_cast<std::uint32_t>(into.size() < kMostPerRead ? into.size() : kMostPerRead);
   regs.dx = offsetOf(into.data());
@@ -93,7 +97,7 @@ void DosDatabase::close() {
     return;
   }
   open_ = false;
-  Processor regs = dosCall(kClose);
+  Processor regs = dataCall(kClose);
   regs.bx = handle_;
   softwareInterrupt(kDos, regs);
 }

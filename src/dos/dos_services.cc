@@ -2,9 +2,13 @@
 
 #include <array>
 
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
 namespace tovrime::dos {
+
+using pcbios::dataCall;
+using pcbios::offsetOf;
+using pcbios::softwareInterrupt;
 namespace {
 
 constexpr std::uint8_t kDos = 0x21;
@@ -12,13 +16,13 @@ constexpr std::uint8_t kDos = 0x21;
 }  // namespace
 
 std::uint8_t dosMajorVersion() {
-  Processor regs = dosCall(0x3000);
+  Processor regs = dataCall(0x3000);
   softwareInterrupt(kDos, regs);
   return regs.al();
 }
 
 bool resizeProgramBlock(std::uint16_t psp, std::uint16_t paragraphs) {
-  Processor regs = dosCall(0x4A00);
+  Processor regs = dataCall(0x4A00);
   regs.es = psp;
   regs.bx = paragraphs;
   softwareInterrupt(kDos, regs);
@@ -26,7 +30,7 @@ bool resizeProgramBlock(std::uint16_t psp, std::uint16_t paragraphs) {
 }
 
 std::optional<std::uint16_t> allocateParagraphs(std::uint16_t paragraphs) {
-  Processor regs = dosCall(0x4800);
+  Processor regs = dataCall(0x4800);
   regs.bx = paragraphs;
   softwareInterrupt(kDos, regs);
   if (regs.carry()) {
@@ -36,19 +40,19 @@ std::optional<std::uint16_t> allocateParagraphs(std::uint16_t paragraphs) {
 }
 
 void freeParagraphs(std::uint16_t segment) {
-  Processor regs = dosCall(0x4900);
+  Processor regs = dataCall(0x4900);
   regs.es = segment;
   softwareInterrupt(kDos, regs);
 }
 
 std::uint32_t vectorOf(std::uint8_t number) {
-  Processor regs = dosCall(static_cast<std::uint16_t>(0x3500 | number));
+  Processor regs = dataCall(static_cast<std::uint16_t>(0x3500 | number));
   softwareInterrupt(kDos, regs);
   return regs.bx | (static_cast<std::uint32_t>(regs.es) << 16);
 }
 
 void setVector(std::uint8_t number, std::uint32_t vector) {
-  Processor regs = dosCall(static_cast<std::uint16_t>(0x2500 | number));
+  Processor regs = dataCall(static_cast<std::uint16_t>(0x2500 | number));
   regs.dx = vector & 0xFFFFU;
   regs.ds = static_cast<std::uint16_t>(vector >> 16);
   softwareInterrupt(kDos, regs);
@@ -64,7 +68,7 @@ void writeStandardOutput(std::string_view text) {
     }
   }
   message[n] = '$';
-  Processor regs = dosCall(0x0900);
+  Processor regs = dataCall(0x0900);
   regs.dx = offsetOf(message.data());
   softwareInterrupt(kDos, regs);
 }

@@ -1,14 +1,11 @@
-// The interrupts the program takes over for the run: 1Bh (Ctrl+Break from the BIOS), 23h (DOS's
-// Ctrl+C exit) and 24h (critical error). The handlers are in start.S; what they note lives here.
+// The interrupts the program takes over for the run: 1Bh (Ctrl+Break from the BIOS,
+// pcbios/keyboard_break.h), 23h (DOS's Ctrl+C exit) and 24h (critical error). The DOS handlers
+// are in start.S; what they note lives here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "core/break_flag.h"
-
-// Written by the handlers at interrupt time, read and cleared by the program.
-extern "C" volatile std::uint8_t breakRequest;
 // The device error code of the last critical error in the low byte; 1 in the high byte when one
 // was noted.
 extern "C" volatile std::uint16_t criticalError;
@@ -28,15 +25,6 @@ class HookedVectors {
 
  private:
   std::array<std::uint32_t, 3> saved_{};
-};
-
-// The break request the 1Bh handler sets.
-class KeyboardBreak final : public BreakFlag {
- public:
-  [[nodiscard]] bool pending() const override { return breakRequest != 0; }
-  // Clears the request, the BIOS's own break flag (bit 7 of 0040:0071h, which DOS would act on
-  // as well) and every keystroke waiting in the BIOS's buffer.
-  void acknowledge() override;
 };
 
 }  // namespace tovrime::dos

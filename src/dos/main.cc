@@ -4,12 +4,13 @@
 #include "core/console.h"
 #include "core/main_sequence.h"
 #include "core/probe.h"
-#include "dos/bios_interrupts.h"
-#include "dos/cell_screen.h"
 #include "dos/dos_database.h"
+#include "dos/dos_scan_memory.h"
 #include "dos/dos_services.h"
-#include "dos/far_text_store.h"
 #include "dos/interrupt_hooks.h"
+#include "pcbios/bios_interrupts.h"
+#include "pcbios/cell_screen.h"
+#include "pcbios/keyboard_break.h"
 
 extern "C" {
 // From the linker script: the paragraphs from the PSP to the top of the stack.
@@ -23,6 +24,7 @@ namespace {
 
 using namespace tovrime;
 using namespace tovrime::dos;
+using namespace tovrime::pcbios;
 
 ExitStatus report(std::uint8_t dosMajor, std::uint16_t psp, DosScanMemory& memory) {
   const HookedVectors hooks(dosMajor);

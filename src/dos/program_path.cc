@@ -1,8 +1,11 @@
 #include "dos/program_path.h"
 
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
 namespace tovrime::dos {
+
+using pcbios::peekByte;
+using pcbios::peekWord;
 namespace {
 
 // The PSP's word that holds the environment block's segment.

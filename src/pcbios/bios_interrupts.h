@@ -3,7 +3,7 @@
 
 #include "core/interrupt.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 class BiosInterrupts final : public InterruptController {
  public:
@@ -11,4 +11,4 @@ class BiosInterrupts final : public InterruptController {
   void callInterrupt(std::uint8_t number, Processor& cpu, RegisterBlock& block) override;
 };
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

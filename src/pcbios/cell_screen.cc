@@ -1,8 +1,8 @@
-#include "dos/cell_screen.h"
+#include "pcbios/cell_screen.h"
 
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 namespace {
 
 constexpr std::uint8_t kVideo = 0x10;
@@ -112,4 +112,4 @@ void CellScreen::showCursor() {
   softwareInterrupt(kVideo, regs);
 }
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

@@ -7,9 +7,9 @@
 
 #include "core/registers.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
-// raiseInterrupt (start.S) loads and stores the processor's registers at these offsets.
+// raiseInterrupt (interrupts.S) loads and stores the processor's registers at these offsets.
 static_assert(offsetof(Processor, flags) == 0 && offsetof(Processor, ax) == 2 &&
               offsetof(Processor, bx) == 4 && offsetof(Processor, ecx) == 8 &&
               offsetof(Processor, dx) == 12 && offsetof(Processor, si) == 14 &&
@@ -25,7 +25,7 @@ inline constexpr std::uint16_t kZeroFlag = 0x0040;
   return segment;
 }
 
-// An address in the data segment as the 16-bit offset DOS calls take in DX.
+// An address in the data segment as the 16-bit offset the BIOS and DOS calls take.
 [[nodiscard]] inline std::uint16_t offsetOf(const void* p) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
@@ -57,14 +57,17 @@ inline void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t v
 
 // The vector of interrupt n: offset in the low word, segment in the high word; 0 when empty.
 [[nodiscard]] std::uint32_t interruptVector(std::uint8_t number);
+// The vector of interrupt n written into the table, with interrupts off meanwhile: where no DOS
+// keeps the table, the program does.
+void setInterruptVector(std::uint8_t number, std::uint32_t vector);
 
 // What INT n does, through the vector table as it stands now: every register loaded from `cpu`
 // (ECX whole, the rest 16 bits wide) and stored back. Nothing happens when the vector is empty.
 // Returns whether the interrupt was raised.
 bool softwareInterrupt(std::uint8_t number, Processor& cpu);
 
-// The registers of a DOS call: AX, and DS = ES = the data segment, where its buffers are.
-[[nodiscard]] inline Processor dosCall(std::uint16_t ax) {
+// The registers of a call whose buffers are in the data segment: AX, and DS = ES = that segment.
+[[nodiscard]] inline Processor dataCall(std::uint16_t ax) {
   Processor cpu;
   cpu.ax = ax;
   cpu.ds = dataSegment();
@@ -80,4 +83,4 @@ void moveWithin(std::uint16_t segment, std::uint16_t to, std::uint16_t from, std
 void fillWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value,
                std::uint16_t count);
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

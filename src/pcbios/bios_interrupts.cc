@@ -1,8 +1,8 @@
-#include "dos/bios_interrupts.h"
+#include "pcbios/bios_interrupts.h"
 
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 void BiosInterrupts::callInterrupt(std::uint8_t number, Processor& cpu, RegisterBlock& block) {
   if (interruptVector(number) == 0) {
@@ -13,4 +13,4 @@ void BiosInterrupts::callInterrupt(std::uint8_t number, Processor& cpu, Register
   storeRegisters(cpu, block);
 }
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

@@ -7,7 +7,7 @@
 
 #include "core/screen.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 // The screen as the video BIOS has it when the run starts.
 struct TextMode {
@@ -40,4 +40,4 @@ class CellScreen final : public Screen {
   TextMode mode_;
 };
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

@@ -1,12 +1,28 @@
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
 extern "C" void raiseInterrupt(std::uint32_t vector, tovrime::Processor* cpu);
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 std::uint32_t interruptVector(std::uint8_t number) {
   const auto at = static_cast<std::uint16_t>(number * 4U);
   return peekWord(0, at) | (static_cast<std::uint32_t>(peekWord(0, at + 2U)) << 16);
+}
+
+void setInterruptVector(std::uint8_t number, std::uint32_t vector) {
+  const std::uint32_t at = number * 4U;
+  asm volatile(
+      "pushfw\n\t"
+      "cli\n\t"
+      "pushw %%fs\n\t"
+      "xorw %%dx, %%dx\n\t"
+      "movw %%dx, %%fs\n\t"
+      "movl %1, %%fs:(%0)\n\t"
+      "popw %%fs\n\t"
+      "popfw"
+      :
+      : "r"(at), "r"(vector)
+      : "dx", "memory");
 }
 
 bool softwareInterrupt(std::uint8_t number, Processor& cpu) {
@@ -88,4 +104,4 @@ void fillWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value,
       : "memory");
 }
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

@@ -1,5 +1,7 @@
-// The scan's memory on DOS: the block in the data segment, the carried line and the two names
-// each in a segment of their own, which the data segment's 64 KiB could not hold beside the rest.
+// The scan's memory in real mode: the block in the data segment, the carried line and the two
+// names each in a segment of their own, which the data segment's 64 KiB could not hold beside
+// the rest. Where the three segments come from is the platform's: DOS allocates them, the
+// BIOS-booted program takes them from conventional memory.
 #pragma once
 
 #include <array>
@@ -10,7 +12,7 @@
 #include "core/entry_filter.h"
 #include "core/text_store.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 // Paragraphs of one store: room for the longest line.
 inline constexpr std::uint16_t kStoreParagraphs = (kMaxLineLength + 15) / 16;
@@ -29,26 +31,25 @@ class FarTextStore final : public TextStore {
   std::size_t size_ = 0;
 };
 
-// The three segments, taken from DOS when the run starts, and the block.
-class DosScanMemory final : public ScanMemory {
+// The block and the three stores over segments of kStoreParagraphs each; a segment of 0 means
+// the platform had none to give, and obtain() has nothing.
+class FarScanMemory final : public ScanMemory {
  public:
   static constexpr std::size_t kBlockSize = 16 * 1024;
 
-  // Takes the three segments from DOS; allocated() tells whether it had them.
-  DosScanMemory();
-  DosScanMemory(const DosScanMemory&) = delete;
-  DosScanMemory& operator=(const DosScanMemory&) = delete;
-  ~DosScanMemory();
+  explicit FarScanMemory(const std::array<std::uint16_t, 3>& segments);
+  FarScanMemory(const FarScanMemory&) = delete;
+  FarScanMemory& operator=(const FarScanMemory&) = delete;
+  ~FarScanMemory() = default;
 
-  [[nodiscard]] bool allocated() const { return segments_[2] != 0; }
   std::optional<ScanBuffers> obtain() override;
 
  private:
-  std::array<std::uint16_t, 3> segments_{};
-  FarTextStore carry_{0};
-  FarTextStore vendor_{0};
-  FarTextStore device_{0};
+  bool usable_;
+  FarTextStore carry_;
+  FarTextStore vendor_;
+  FarTextStore device_;
   std::array<char, kBlockSize + kEntryFilterOverread> block_{};
 };
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios

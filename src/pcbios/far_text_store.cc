@@ -1,9 +1,8 @@
-#include "dos/far_text_store.h"
+#include "pcbios/far_text_store.h"
 
-#include "dos/dos_services.h"
-#include "dos/real_mode.h"
+#include "pcbios/real_mode.h"
 
-namespace tovrime::dos {
+namespace tovrime::pcbios {
 
 void FarTextStore::append(std::string_view bytes) {
   const std::size_t room = kMaxLineLength - size_;
@@ -24,32 +23,17 @@ void FarTextStore::copyOut(std::size_t offset, std::span<char> into) const {
               static_cast<std::uint16_t>(into.size()));
 }
 
-DosScanMemory::DosScanMemory() {
-  for (std::uint16_t& segment : segments_) {
-    const std::optional<std::uint16_t> got = allocateParagraphs(kStoreParagraphs);
-    if (!got) {
-      return;  // the destructor gives back those had
-    }
-    segment = *got;
-  }
-  carry_ = FarTextStore(segments_[0]);
-  vendor_ = FarTextStore(segments_[1]);
-  device_ = FarTextStore(segments_[2]);
-}
+FarScanMemory::FarScanMemory(const std::array<std::uint16_t, 3>& segments)
+    : usable_(segments[0] != 0 && segments[1] != 0 && segments[2] != 0),
+      carry_(segments[0]),
+      vendor_(segments[1]),
+      device_(segments[2]) {}
 
-DosScanMemory::~DosScanMemory() {
-  for (const std::uint16_t segment : segments_) {
-    if (segment != 0) {
-      freeParagraphs(segment);
-    }
-  }
-}
-
-std::optional<ScanBuffers> DosScanMemory::obtain() {
+std::optional<ScanBuffers> FarScanMemory::obtain() {
   carry_.clear();
   vendor_.clear();
   device_.clear();
-  if (!allocated()) {
+  if (!usable_) {
     return std::nullopt;
   }
   return ScanBuffers{.block = std::span<char>(block_),
@@ -58,4 +42,4 @@ std::optional<ScanBuffers> DosScanMemory::obtain() {
                      .deviceName = &device_};
 }
 
-}  // namespace tovrime::dos
+}  // namespace tovrime::pcbios
