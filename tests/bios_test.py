@@ -15,8 +15,8 @@ own BIOS. For each boot:
 The faults: a different, larger pci.dbn copied over the stick's in clusters that are not
 contiguous (its names, by BIOS and by UEFI), no pci.dbn (error 53), an I/O error at the
 database's first sector (QEMU blkdebug: the error report, no hang), the 386 test's jump patched
-out (the refusal). And the media's layout read back: the MBRs, the El Torito catalog, the
-floppy's BPB, fsck.fat -n on every FAT.
+out (the refusal). The media's layout is read back where they are made (scripts/boot-image,
+tests/boot_media_check.py).
 
 With --stand-in FREEDOS.IMG, the media are stood in for by the FreeDOS floppy running TOVRIME.EXE
 and NEXTBOOT.COM (as a floppy and as a CD in floppy emulation): that proves this test's device
@@ -42,6 +42,7 @@ import time
 from dataclasses import dataclass
 from types import SimpleNamespace
 
+from boot_media_check import partitions
 from qemu_guest import (HEIGHT, PROMPT, STILL, Failure, Qmp, Screen, mcopy, read_screen, reap,
                         run_linux, run_matrix, taken_for_a_286, to_cp437)
 
@@ -56,7 +57,7 @@ REFUSAL = b"Requires an 80386 or later"
 @dataclass
 class Case:
     name: str
-    bios: str  # pc | q35 (SeaBIOS under QEMU) | bochs | layout | uefi (OVMF, the fragmented copy)
+    bios: str  # pc | q35 (SeaBIOS under QEMU) | bochs | uefi (OVMF, the fragmented copy)
     medium: str = "stick"  # stick | iso | floppy
     attach: str = "ide"  # how the medium is plugged in: see DRIVES, BOCHS_DRIVES
     # real | fragmented (another pci.dbn over the old one, in clusters apart) | missing | eio
@@ -118,7 +119,6 @@ CASES = [
     Case("q35-floppy-eio", "q35", "floppy", "fda", database="eio"),
     Case("pc-stick-before-386", "pc", "stick", "ide", before_386=True),
     Case("pc-floppy-before-386", "pc", "floppy", "fda", before_386=True),
-    Case("layout", "layout", ""),
 ]
 
 
@@ -129,19 +129,13 @@ def sha256(path):
 
 # The media's file systems.
 
-def partitions(image):
-    """The MBR's four entries: (boot flag, type, first sector, sectors)."""
-    with open(image, "rb") as f:
-        mbr = f.read(512)
-    return [struct.unpack_from("<B3xB3xII", mbr, 0x1BE + 16 * n) for n in range(4)]
-
-
 def fat_offset(case, image):
     """The byte offset of the FAT the BIOS-booted program reads on the medium: the floppy's
     whole image, or the stick's active partition."""
     if case.medium == "floppy":
         return 0
-    active = [p for p in partitions(image) if p[0] == 0x80]
+    with open(image, "rb") as f:
+        active = [p for p in partitions(f.read(512), os.path.basename(image)) if p[0] == 0x80]
     if len(active) != 1:
         raise Failure(f"{os.path.basename(image)}: not one active partition")
     return active[0][2] * 512
@@ -235,7 +229,13 @@ def prepared_medium(case, args, work):
     os.chmod(medium, 0o644)
     database = args.dbn
     if case.before_386:
-        taken_for_a_286(os.path.join(args.boot, MEDIA[case.medium]), medium)
+        # The floppy holds TOVRIME.EXE too, in its FAT: the BIOS program is in the reserved
+        # sectors before it.
+        end = None
+        if case.medium == "floppy":
+            with open(medium, "rb") as f:
+                end = struct.unpack_from("<H", f.read(512), 14)[0] * 512
+        taken_for_a_286(os.path.join(args.boot, MEDIA[case.medium]), medium, end)
     if case.database == "fragmented":
         database = different_database(args.dbn, work)
         fragment_database(medium, case, database, work)
@@ -536,103 +536,9 @@ def uefi_fragmented(case, args, work):
     return shown + f"; {len(clusters(f'{medium}@@{fat_offset(case, medium)}', database_path(case)))} runs of clusters"
 
 
-# The layout, read back.
-
-def layout(case, args, work):
-    problems = []
-    for medium in ("stick", "iso"):
-        name = MEDIA[medium]
-        image = os.path.join(args.boot, name)
-        entries = [p for p in partitions(image) if p[1]]
-        active = [p for p in entries if p[0] == 0x80]
-        if len(active) != 1 or not active[0][1]:
-            problems.append(f"{name}: {len(active)} active partitions: {entries}")
-        if any(p[0] not in (0, 0x80) for p in entries):
-            problems.append(f"{name}: a boot flag neither 00h nor 80h: {entries}")
-        if not any(p[1] == 0xEF for p in entries):
-            problems.append(f"{name}: no EFI system partition (type EFh): {entries}")
-        if any(p[1] == 0xEE for p in entries):
-            problems.append(f"{name}: a protective MBR (type EEh): {entries}")
-        with open(image, "rb") as f:
-            f.seek(510)
-            if f.read(2) != b"\x55\xAA":
-                problems.append(f"{name}: no 55AAh at the end of the MBR")
-        for n, p in enumerate(entries):
-            if p[1] in (0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E, 0xEF):
-                problems += fsck(image, p[2] * 512, p[3] * 512, f"{name} partition {n + 1}", work)
-    problems += el_torito(os.path.join(args.boot, MEDIA["iso"]))
-    floppy = os.path.join(args.boot, MEDIA["floppy"])
-    problems += floppy_bpb(floppy)
-    problems += fsck(floppy, 0, os.path.getsize(floppy), MEDIA["floppy"], work)
-    for medium in ("stick", "floppy"):
-        c = Case("", "", medium)
-        image = os.path.join(args.boot, MEDIA[medium])
-        copy = mtools("mtype", "-i", f"{image}@@{fat_offset(c, image)}", database_path(c),
-                      capture=True)
-        with open(args.dbn, "rb") as f:
-            if copy != f.read():
-                problems.append(f"{MEDIA[medium]}: {database_path(c)} is not the build's pci.dbn")
-    if problems:
-        raise Failure("; ".join(problems))
-    return (f"{case.name}: one active partition of a non-zero type and an EFh partition on the "
-            "stick and the ISO, the El Torito BIOS entry first, the floppy's BPB, fsck.fat -n "
-            "clean, pci.dbn as built")
-
-
-def fsck(image, offset, size, name, work):
-    part = os.path.join(work, "part.img")
-    with open(image, "rb") as f, open(part, "wb") as out:
-        f.seek(offset)
-        out.write(f.read(size))
-    done = subprocess.run(["fsck.fat", "-n", part], capture_output=True, text=True)
-    os.unlink(part)
-    return [] if done.returncode == 0 else [f"{name}: fsck.fat -n: {done.stdout.strip()}"]
-
-
-def el_torito(iso):
-    """The catalog's validation entry names the x86 BIOS and its default entry is bootable, and
-    an EFI entry follows in a section of its own."""
-    with open(iso, "rb") as f:
-        f.seek(17 * 2048)
-        record = f.read(2048)
-        if record[:7] != b"\x00CD001\x01" or record[7:30].rstrip(b"\0") != b"EL TORITO SPECIFICATION":
-            return [f"{os.path.basename(iso)}: no El Torito boot record"]
-        f.seek(struct.unpack_from("<I", record, 0x47)[0] * 2048)
-        catalog = f.read(2048)
-    problems = []
-    if catalog[0] != 1 or catalog[1] != 0 or catalog[0x1E:0x20] != b"\x55\xAA":
-        problems.append(f"the catalog's first entry is not a validation entry for x86 (platform "
-                        f"{catalog[1]:02X}h)")
-    if catalog[0x20] != 0x88:
-        problems.append(f"the default entry is not bootable ({catalog[0x20]:02X}h)")
-    sections = [catalog[at + 1] for at in range(0x40, 2048, 0x20) if catalog[at] in (0x90, 0x91)]
-    if 0xEF not in sections:
-        problems.append(f"no EFI section after the BIOS entry: platforms {sections}")
-    return problems
-
-
-def floppy_bpb(floppy):
-    """A 1.44 MB floppy's BPB: 2880 sectors of 512 bytes, 18 a track, 2 heads, media F0h."""
-    with open(floppy, "rb") as f:
-        boot = f.read(512)
-    size = os.path.getsize(floppy)
-    fields = struct.unpack_from("<HBHBHHBHHH", boot, 11)
-    want = (512, 1, fields[2], 2, 224, 2880, 0xF0, 9, 18, 2)
-    problems = []
-    if size != 1474560:
-        problems.append(f"the floppy is {size} bytes, not 1474560")
-    if fields != want or fields[2] < 1:
-        problems.append(f"the floppy's BPB is {fields}, not {want}")
-    if boot[510:512] != b"\x55\xAA":
-        problems.append("the floppy's boot sector has no 55AAh")
-    return problems
-
-
 def check(case, args):
     work = tempfile.mkdtemp(prefix=f"tovrime-bios-{case.name}-")
     try:
-        if case.bios == "layout":
-            return layout(case, args, work)
         if case.bios == "uefi":
             return uefi_fragmented(case, args, work)
         return boot(case, args, work)

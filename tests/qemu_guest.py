@@ -141,14 +141,15 @@ def mcopy(image, source, name):
                    env={**os.environ, "MTOOLS_NO_VFAT": "1"})
 
 
-def taken_for_a_286(program, path):
+def taken_for_a_286(program, path, end=None):
     """A copy of `program` (TOVRIME.EXE, or a medium that holds the BIOS-booted program) at
     `path`, with the jump that the 386 test takes ("test $0xF000,%ax; jnz") made two NOPs, so
-    that the refusal runs as it would on an older processor."""
+    that the refusal runs as it would on an older processor. The jump is looked for, and must
+    be found once, in the bytes before `end` (all of them if None)."""
     with open(program, "rb") as f:
         data = bytearray(f.read())
-    at = data.find(b"\xA9\x00\xF0\x75")
-    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1) >= 0:
+    at = data.find(b"\xA9\x00\xF0\x75", 0, end)
+    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1, end) >= 0:
         raise Failure(f"the 386 test's jump is not found once in {os.path.basename(program)}")
     data[at + 3:at + 5] = b"\x90\x90"
     with open(path, "wb") as f:
