@@ -60,8 +60,10 @@ class Case:
     bios: str  # pc | q35 (SeaBIOS under QEMU) | bochs | uefi (OVMF, the fragmented copy)
     medium: str = "stick"  # stick | iso | floppy
     attach: str = "ide"  # how the medium is plugged in: see DRIVES, BOCHS_DRIVES
-    # real | fragmented (another pci.dbn over the old one, in clusters apart) | missing | eio
+    # real | fragmented (another pci.dbn over the old one, in clusters apart) | missing |
+    # eio (every read of the database's sector at byte `eio_at` fails)
     database: str = "real"
+    eio_at: int = 0
     before_386: bool = False
 
 
@@ -115,8 +117,10 @@ CASES = [
     Case("uefi-stick-fragmented-dbn", "uefi", "stick", "xhci", database="fragmented"),
     Case("pc-stick-no-dbn", "pc", "stick", "ide", database="missing"),
     Case("pc-floppy-no-dbn", "pc", "floppy", "fda", database="missing"),
-    Case("pc-stick-eio", "pc", "stick", "ide", database="eio"),
-    Case("q35-floppy-eio", "q35", "floppy", "fda", database="eio"),
+    # The first read of the file fails between lines, a later one inside a line. QEMU's floppy
+    # controller reads zeros where its image fails, and reports no error: no floppy case.
+    Case("pc-stick-eio-first-sector", "pc", "stick", "ide", database="eio"),
+    Case("q35-stick-eio-later-sector", "q35", "stick", "xhci", database="eio", eio_at=64 << 10),
     Case("pc-stick-before-386", "pc", "stick", "ide", before_386=True),
     Case("pc-floppy-before-386", "pc", "floppy", "fda", before_386=True),
 ]
@@ -210,11 +214,14 @@ def fragment_database(medium, case, dbn, work):
 
 
 def eio_config(medium, case, work):
-    """A blkdebug configuration that fails every read of the database's first sector."""
+    """A blkdebug configuration that fails every read of the database's sector that holds its
+    byte case.eio_at."""
     offset = fat_offset(case, medium)
     runs = clusters(f"{medium}@@{offset}", database_path(case))
     cluster2, per_cluster = first_data_sector(medium, offset)
-    sector = cluster2 + (runs[0][0] - 2) * per_cluster
+    chain = [cluster for first, last in runs for cluster in range(first, last + 1)]
+    cluster = chain[case.eio_at // (per_cluster * 512)]
+    sector = cluster2 + (cluster - 2) * per_cluster + case.eio_at % (per_cluster * 512) // 512
     path = os.path.join(work, "blkdebug.conf")
     with open(path, "w") as f:
         f.write(f'[inject-error]\nevent = "read_aio"\nerrno = "5"\nsector = "{sector}"\n')
@@ -245,6 +252,7 @@ def prepared_medium(case, args, work):
     drive = medium
     if case.database == "eio":
         drive = f"blkdebug:{eio_config(medium, case, work)}:{medium}"
+        database = None  # the report up to its error row is the one without a database
     return medium, database, drive
 
 
@@ -452,7 +460,8 @@ def screen_problems(screen, want):
         return problems + [f"the prompt on row {at + 1}: no room above it for the report"]
     for n, (got, row) in enumerate(zip(screen.rows[top:at], want), start=top + 1):
         if got != row:
-            problems.append(f"row {n}: {got.decode('cp437')!r}\n        not {row.decode('cp437')!r}")
+            problems.append(f"row {n}: {got.decode('cp437')!r}\n"
+                            f"        not {row.decode('cp437')!r}")
     below = [n + 1 for n in range(at + 1, HEIGHT) if screen.rows[n].strip()]
     if below:
         problems.append(f"rows below the prompt not empty: {below}")
@@ -493,7 +502,7 @@ def boot(case, args, work):
         linux_out, _ = run_linux(args.linux, bus, database, 80, work)
         want = report_rows(linux_out, 80)
         if case.database == "eio":
-            want = eio_report(screen, want)
+            want = eio_report(screen, want, case.eio_at)
     problems += screen_problems(screen, want)
     if sha256(medium) != before:
         problems.append("the medium's bytes changed")
@@ -502,24 +511,27 @@ def boot(case, args, work):
         raise Failure("; ".join(problems) + f"\n  screen:\n{shown}")
     location = next((r.decode("cp437").strip() for r in screen.rows if r.startswith(b"Bus:")),
                     "no location row")
+    last = screen.rows[find_prompt(screen) - 1].decode("cp437").strip()
     compared = "expected" if case.before_386 else "the Linux build's"
-    return (f"{case.name}: {location}, rows as {compared}, the prompt, {STILL} s unchanged, the key: "
+    return (f"{case.name}: {location}, rows as {compared} down to {last!r}, the prompt, {STILL} s "
+            "unchanged, the key: "
             f"{went_on.decode('cp437').strip()!r}, the medium unchanged; "
             f"boot to report {elapsed:.1f} s")
 
 
-def eio_report(screen, want):
-    """The Linux report without a database has "Error 53 at pgm-ctr: 310" as its last row; a
-    sector the BIOS cannot read is reported where the program reads the file's lines, with the
-    DOS code of the int 13h status: 71 not ready, 72 CRC, seek or sector not found, 57 else."""
+def eio_report(screen, want, eio_at):
+    """The Linux report without a database has "Error 53 at pgm-ctr: 310" as its last row. A
+    sector the BIOS cannot read is reported as a failed read: at 320 where the read starts
+    between lines (the file's first), at 330 inside a line; with the DOS code of the int 13h
+    status: 71 not ready, 72 CRC, seek or sector not found, 57 anything else."""
+    location = 330 if eio_at else 320
     at = find_prompt(screen)
     shown = screen.rows[at - 1].decode("cp437").strip() if at else ""
-    number = re.fullmatch(r"Error (57|71|72) at pgm-ctr: 330", shown)
+    number = re.fullmatch(rf"Error (57|71|72) at pgm-ctr: {location}", shown)
     code = number.group(1) if number else "57, 71 or 72"
-    last = to_cp437(f"Error {code} at pgm-ctr: 330").ljust(80)
     if not want[-1].startswith(b"Error 53 at pgm-ctr: 310"):
         raise Failure(f"the Linux build without a database ended {want[-1]!r}")
-    return want[:-1] + [last]
+    return want[:-1] + [to_cp437(f"Error {code} at pgm-ctr: {location}").ljust(80)]
 
 
 def uefi_fragmented(case, args, work):
@@ -533,7 +545,8 @@ def uefi_fragmented(case, args, work):
                         SimpleNamespace(boot=work, linux=args.linux, dbn=database), work)
     if sha256(medium) != before:
         raise Failure("the medium's bytes changed")
-    return shown + f"; {len(clusters(f'{medium}@@{fat_offset(case, medium)}', database_path(case)))} runs of clusters"
+    runs = clusters(f"{medium}@@{fat_offset(case, medium)}", database_path(case))
+    return shown + f"; pci.dbn in {len(runs)} runs of clusters"
 
 
 def check(case, args):
