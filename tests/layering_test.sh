@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The folders under src/ are floors: core at the bottom; pcbios, the real mode under a PC's BIOS,
-# on it; the platforms linux and uefi on the core, dos and biosboot on core and pcbios, none of
-# which includes another; mkdb, a Linux tool, on core and linux. A file includes only from
-# its own floor or lower ones. The core also includes no OS header and only the header-only parts
-# of the standard library, so that it builds where there is no C++ run-time (DOS, UEFI).
+# on it; the platforms linux and uefi on the core, dos and biosboot (the program the BIOS starts)
+# on core and pcbios, none of which includes another; mkdb, a Linux tool, on core and linux. A
+# file includes only from its own floor or lower ones. The core, pcbios and biosboot, which have
+# no OS under them, also include no OS header and only the header-only parts of the standard
+# library, so that they build where there is no C++ run-time (DOS, UEFI, the BIOS).
 # Usage: tests/layering_test.sh SRC_DIR
 set -euo pipefail
 src=$1
@@ -34,15 +35,15 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's|^#include "\([a-z]*\)/.*"|\1|p' "$file")
-  if [ "$floor" = core ]; then
+  if [ "$floor" = core ] || [ "$floor" = pcbios ] || [ "$floor" = biosboot ]; then
     while IFS= read -r header; do
       checked=$((checked + 1))
       if ! [[ $header =~ $core_std ]]; then
-        echo "$file includes <$header>, which the core may not: no OS header, no run-time" >&2
+        echo "$file includes <$header>, which src/$floor may not: no OS header, no run-time" >&2
         status=1
       fi
     done < <(sed -n 's|^#include <\([^>]*\)>.*|\1|p' "$file")
   fi
 done < <(find "$src" -name '*.h' -o -name '*.cc' -o -name '*.c' -o -name '*.S')
-[ $status -eq 0 ] && echo "layering: $checked includes, all downwards; the core's all header-only"
+[ $status -eq 0 ] && echo "layering: $checked includes, all downwards; the core's, pcbios's and biosboot's all header-only"
 exit $status

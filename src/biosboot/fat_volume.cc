@@ -84,7 +84,7 @@ std::uint16_t FatVolume::mount(SectorCache& cache, std::uint32_t startUnit) {
   }
   const std::uint32_t k = b.bytesPerSector / kUnitBytes;
   // Every sector of the volume must have a 32-bit unit number; then all the sums below fit.
-  if (b.totalSectors > (0xFFFFFFFFu - startUnit) / k || b.reserved >= b.totalSectors ||
+  if (b.totalSectors > (0xFFFFFFFFU - startUnit) / k || b.reserved >= b.totalSectors ||
       b.fatSectors > (b.totalSectors - b.reserved) / b.fats) {
     return kMediumDamaged;
   }

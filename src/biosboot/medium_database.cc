@@ -92,12 +92,17 @@ DatabaseResult MediumDatabase::read(std::span<char> into) {
       }
       runBytes += clusterBytes;
     }
-    const std::uint32_t count = runBytes < need ? runBytes : need;
+    const std::uint32_t wanted = runBytes < need ? runBytes : need;
+    std::uint32_t count = wanted;
     const std::uint32_t unit = volume_.clusterUnit(cluster_) + offset / kUnitBytes;
-    if (const std::uint16_t error = readBytes(unit, offset % kUnitBytes, into.data() + done, count,
-                                              static_cast<std::uint32_t>(into.size() - done));
+    if (const std::uint16_t error =
+            readBytes(unit, offset % kUnitBytes, into.data() + done, count,
+                      static_cast<std::uint32_t>(into.size() - done), done == 0);
         error != 0) {
       return failure(error);
+    }
+    if (count == 0) {
+      break;  // the run goes on in a sector that does not fit whole: the next read's
     }
     done += count;
     position_ += count;
@@ -110,28 +115,35 @@ DatabaseResult MediumDatabase::read(std::span<char> into) {
       }
       cluster_ = next.cluster;
     }
+    if (count < wanted) {
+      break;
+    }
   }
   return DatabaseResult{.size = done};
 }
 
-// `count` bytes from byte `offset` of `unit` on, into `into`, which has `room` bytes. Whole
-// sectors go straight into it, as many a call as fit; where the bytes begin inside a sector (a
-// FAT's clusters need not align with a CD's sectors) the sectors are read from its start and
-// moved down. What is left of a sector, or of the room, comes through the cache.
+// `count` bytes from byte `offset` of `unit` on, into `into`, which has `room` bytes; `count`
+// becomes the bytes read. Whole sectors go straight into it, as many a call as fit; where the
+// bytes begin inside a sector (a FAT's clusters need not align with a CD's sectors) the sectors
+// are read from its start and moved down. Bytes of a sector that does not fit whole come
+// through the cache, but only when nothing else came (`first`): a read that stops at a sector's
+// end leaves the next one to begin on a sector, with no sector read twice.
 std::uint16_t MediumDatabase::readBytes(std::uint32_t unit, std::uint32_t offset, char* into,
-                                        std::uint32_t count, std::uint32_t room) {
+                                        std::uint32_t& count, std::uint32_t room, bool first) {
   const std::uint32_t sectorBytes = cache_.sectorBytes();
   std::uint32_t lba = unit / cache_.unitsPerSector();
   std::uint32_t inSector = unit % cache_.unitsPerSector() * kUnitBytes + offset;
-  while (count > 0) {
-    std::uint32_t whole = (count + inSector) / sectorBytes;
+  std::uint32_t left = count;
+  count = 0;
+  while (left > 0) {
+    std::uint32_t whole = (left + inSector) / sectorBytes;
     if (whole > room / sectorBytes) {
       whole = room / sectorBytes;
     }
     std::uint32_t got = 0;
     if (whole > 0) {
       const std::uint16_t error =
-          cache_.source().read(lba, std::span<char>(into, whole * sectorBytes));
+          cache_.source().read(lba, std::span<char>(into, std::size_t{whole} * sectorBytes));
       if (error != 0) {
         return error;
       }
@@ -140,17 +152,20 @@ std::uint16_t MediumDatabase::readBytes(std::uint32_t unit, std::uint32_t offset
         std::memmove(into, into + inSector, got);
       }
       lba += whole;
-    } else {
+    } else if (count == 0 && first) {
       const UnitRead sector = cache_.sector(lba);
       if (sector.error != 0) {
         return sector.error;
       }
-      got = sectorBytes - inSector < count ? sectorBytes - inSector : count;
+      got = sectorBytes - inSector < left ? sectorBytes - inSector : left;
       std::memcpy(into, sector.bytes + inSector, got);
       ++lba;
+    } else {
+      break;
     }
     into += got;
-    count -= got;
+    left -= got;
+    count += got;
     room -= got;
     inSector = 0;
   }

@@ -18,7 +18,8 @@ namespace tovrime::biosboot {
 class MediumDatabase final : public Database {
  public:
   // `sectorBuffer` (at least 2048 bytes, one CD sector) keeps the sectors read in part: the
-  // BPB, the FAT, directories, the file's first and last bytes. `path` as findFile takes it.
+  // BPB, the FAT, directories, the file's first and last bytes. `path` as findFile takes it;
+  // the buffer and the path's bytes must outlive the database.
   MediumDatabase(SectorSource& source, std::span<char> sectorBuffer, std::string_view path)
       : cache_(source, sectorBuffer), path_(path) {}
 
@@ -31,7 +32,7 @@ class MediumDatabase final : public Database {
  private:
   [[nodiscard]] std::uint16_t checkChain() const;
   [[nodiscard]] std::uint16_t readBytes(std::uint32_t unit, std::uint32_t offset, char* into,
-                                        std::uint32_t count, std::uint32_t room);
+                                        std::uint32_t& count, std::uint32_t room, bool first);
 
   SectorCache cache_;
   std::string_view path_;

@@ -7,7 +7,7 @@ SectorCache::SectorCache(SectorSource& source, std::span<char> buffer)
   if (sectorBytes_ == 0 || sectorBytes_ % kUnitBytes != 0) {
     return;
   }
-  const std::uint32_t fit = static_cast<std::uint32_t>(buffer.size() / sectorBytes_);
+  const auto fit = static_cast<std::uint32_t>(buffer.size() / sectorBytes_);
   slots_ = fit < kMostSlots ? fit : kMostSlots;
 }
 
@@ -23,13 +23,13 @@ UnitRead SectorCache::sector(std::uint32_t lba) {
   for (std::uint32_t i = 0; i < slots_; ++i) {
     if (lastUse_[i] != 0 && lba_[i] == lba) {
       lastUse_[i] = uses_;
-      return UnitRead{.bytes = buffer_.data() + i * sectorBytes_};
+      return UnitRead{.bytes = buffer_.data() + std::size_t{i} * sectorBytes_};
     }
     if (lastUse_[i] < lastUse_[oldest]) {
       oldest = i;
     }
   }
-  char* into = buffer_.data() + oldest * sectorBytes_;
+  char* into = buffer_.data() + std::size_t{oldest} * sectorBytes_;
   // A slot whose read failed holds bytes that were not read: it is marked empty first.
   lastUse_[oldest] = 0;
   const std::uint16_t error = source_.read(lba, std::span<char>(into, sectorBytes_));
@@ -45,7 +45,7 @@ UnitRead SectorCache::unit(std::uint32_t unit) {
   const std::uint32_t per = unitsPerSector();
   UnitRead read = sector(unit / per);
   if (read.bytes != nullptr) {
-    read.bytes += (unit % per) * kUnitBytes;
+    read.bytes += std::size_t{unit % per} * kUnitBytes;
   }
   return read;
 }

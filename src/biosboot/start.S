@@ -31,11 +31,21 @@ _start:
         cld
         call    1f
 1:      popw    %bx                     /* where 1b is in the segment the image was entered in */
-        subw    $1b, %bx                /* the segment's start below the image's, in bytes */
+        movw    %cs, %ax                /* DX:AX = CS * 16 + BX - 1b, the image's linear address */
+        movw    %ax, %dx
         movb    $4, %cl
-        sarw    %cl, %bx
-        movw    %cs, %ax
-        addw    %bx, %ax                /* the image's own segment */
+        shlw    %cl, %ax
+        movb    $12, %cl
+        shrw    %cl, %dx
+        addw    %bx, %ax
+        adcw    $0, %dx
+        subw    $1b, %ax
+        sbbw    $0, %dx
+        movb    $4, %cl                 /* as a segment: DX:AX / 16 */
+        shrw    %cl, %ax
+        movb    $12, %cl
+        shlw    %cl, %dx
+        orw     %dx, %ax
         pushw   %ax
         movw    $canonical, %bx
         pushw   %bx

@@ -84,7 +84,7 @@ std::uint16_t mountCd(SectorCache& cache, FatVolume& volume) {
     return catalog.error;
   }
   const std::uint32_t image = efiImage(catalog.bytes);
-  if (image == 0 || image > 0xFFFFFFFFu / (kCdSectorBytes / kUnitBytes)) {
+  if (image == 0 || image > 0xFFFFFFFFU / (kCdSectorBytes / kUnitBytes)) {
     return kMediumDamaged;
   }
   return volume.mount(cache, image * (kCdSectorBytes / kUnitBytes));
@@ -106,7 +106,7 @@ std::uint16_t mountDisk(SectorCache& cache, FatVolume& volume) {
   std::uint32_t start = 0;
   bool efi = false;
   for (std::uint32_t i = 0; i < kPartitions; ++i) {
-    const char* entry = mbr.bytes + kPartitionTable + 16 * i;
+    const char* entry = mbr.bytes + kPartitionTable + std::size_t{16} * i;
     const std::uint8_t status = byteAt(entry);
     const std::uint8_t type = byteAt(entry + 4);
     const std::uint32_t first = le32(entry + 8);
@@ -124,7 +124,7 @@ std::uint16_t mountDisk(SectorCache& cache, FatVolume& volume) {
     }
   }
   const std::uint32_t per = cache.unitsPerSector();
-  if (start == 0 || start > 0xFFFFFFFFu / per) {
+  if (start == 0 || start > 0xFFFFFFFFU / per) {
     return kMediumDamaged;
   }
   return volume.mount(cache, start * per);

@@ -8,6 +8,7 @@
 start:
         jmp     main
         nop
+        .ascii  "TOVRIME "              /* the OEM name */
         .org    0x3E                    /* the BPB, FAT12's extended fields included */
         .set    bpbReserved, 0x7C0E
         .set    bpbSectorsPerTrack, 0x7C18
