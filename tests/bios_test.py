@@ -43,8 +43,8 @@ from dataclasses import dataclass
 from types import SimpleNamespace
 
 from boot_media_check import partitions
-from qemu_guest import (HEIGHT, PROMPT, STILL, Failure, Qmp, Screen, mcopy, read_screen, reap,
-                        run_linux, run_matrix, taken_for_a_286, to_cp437)
+from qemu_guest import (HEIGHT, PROMPT, STILL, Failure, Qmp, mcopy, read_screen, reap, run_linux,
+                        run_matrix, screen_from, taken_for_a_286, to_cp437)
 
 MEDIA = {"stick": "tovrime-boot.img", "iso": "tovrime-boot.iso", "floppy": "tovrime-floppy.img"}
 BOOT_TIMEOUT = 120  # seconds from start to the prompt; SeaBIOS takes a few, Bochs about 15
@@ -273,9 +273,7 @@ class Seabios:
         self.qmp = Qmp(qmp_path, self.started + BOOT_TIMEOUT)
 
     def screen(self):
-        screen, _ = read_screen(self.qmp, self.work)
-        cells = self.qmp.memory(0xB8000, 80 * HEIGHT * 2, self.work)
-        return screen, cells
+        return read_screen(self.qmp, self.work)[0]
 
     def key(self):
         self.qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
@@ -397,14 +395,9 @@ class Bochs:
 
     def screen(self):
         self.debugger_prompt(interrupt=True)
-        bda = self.memory(0x400, 0x100)
-        cells = self.memory(0xB8000, 80 * HEIGHT * 2)
+        screen, _ = screen_from(self.memory)
         self.resume()
-        width = struct.unpack_from("<H", bda, 0x4A)[0]
-        rows = [bytes(cells[(r * 80 + c) * 2] for c in range(80)) for r in range(HEIGHT)]
-        page = bda[0x62]
-        cursor = bda[0x51 + 2 * page], bda[0x50 + 2 * page]
-        return Screen(width, rows, set(cells[1::2]), cursor), cells
+        return screen
 
     def key(self):
         window = subprocess.run(["xdotool", "search", "--class", "bochs"], env=self.env,
@@ -441,11 +434,11 @@ def find_prompt(screen):
 
 def wait_for_prompt(machine, deadline):
     while time.monotonic() < deadline:
-        screen, cells = machine.screen()
+        screen = machine.screen()
         if find_prompt(screen) is not None:
-            return screen, cells
+            return screen
         time.sleep(0.2)
-    shown = "\n".join("  |" + r.decode("cp437") for r in machine.screen()[0].rows)
+    shown = "\n".join("  |" + r.decode("cp437") for r in machine.screen().rows)
     raise Failure(f"no prompt within {BOOT_TIMEOUT} s; the screen:\n{shown}")
 
 
@@ -462,6 +455,10 @@ def screen_problems(screen, want):
         if got != row:
             problems.append(f"row {n}: {got.decode('cp437')!r}\n"
                             f"        not {row.decode('cp437')!r}")
+    # The cells' attributes as TOVRIME.EXE leaves them: light grey on black.
+    attributes = set(screen.cells[top * 2 * screen.width + 1:(at + 1) * 2 * screen.width:2])
+    if attributes != {0x07}:
+        problems.append(f"attributes in the report and the prompt: {sorted(attributes)}, not 07h")
     below = [n + 1 for n in range(at + 1, HEIGHT) if screen.rows[n].strip()]
     if below:
         problems.append(f"rows below the prompt not empty: {below}")
@@ -473,15 +470,15 @@ def boot(case, args, work):
     before = sha256(medium)
     machine = (Bochs if case.bios == "bochs" else Seabios)(case, drive, work)
     try:
-        screen, cells = wait_for_prompt(machine, machine.started + BOOT_TIMEOUT)
+        wait_for_prompt(machine, machine.started + BOOT_TIMEOUT)
         elapsed = time.monotonic() - machine.started
         bus = machine.bus()
         time.sleep(1)
-        screen, cells = machine.screen()
+        screen = machine.screen()
         time.sleep(STILL)
-        later, later_cells = machine.screen()
+        later = machine.screen()
         problems = []
-        if later_cells != cells or later.cursor != screen.cursor:
+        if later.cells != screen.cells or later.cursor != screen.cursor:
             problems.append(f"the screen changed within {STILL} s")
         machine.key()
         deadline = time.monotonic() + AFTER_KEY
@@ -489,7 +486,7 @@ def boot(case, args, work):
         went_on = None
         while went_on is None and time.monotonic() < deadline:
             time.sleep(0.5)
-            new = [row for row in machine.screen()[0].rows if row not in seen]
+            new = [row for row in machine.screen().rows if row not in seen]
             went_on = next((row[row.find(m):] for row in new for m in NEXT_DEVICE if m in row),
                            None)
         if went_on is None:

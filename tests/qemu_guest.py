@@ -118,21 +118,28 @@ class Screen:
     rows: list  # bytes of each row, its characters
     attributes: set
     cursor: tuple  # (row, column), from 0
+    cells: bytes  # characters and attributes as the video memory holds them
 
 
-def read_screen(qmp, work):
-    """The text screen as the BIOS data area describes it: (Screen, the data area's bytes)."""
-    bda = qmp.memory(0x400, 0x100, work)
+def screen_from(memory):
+    """The text screen as the BIOS data area describes it, read through `memory(address, size)`:
+    (Screen, the data area's bytes)."""
+    bda = memory(0x400, 0x100)
     width = struct.unpack_from("<H", bda, 0x4A)[0]
     mode = bda[0x49]
     page = bda[0x62]
     start = struct.unpack_from("<H", bda, 0x4E)[0]
     cursor = bda[0x51 + 2 * page], bda[0x50 + 2 * page]
     base = 0xB0000 if mode == 7 else 0xB8000
-    cells = qmp.memory(base + start, width * HEIGHT * 2, work)
+    cells = memory(base + start, width * HEIGHT * 2)
     rows = [bytes(cells[(r * width + c) * 2] for c in range(width)) for r in range(HEIGHT)]
     attributes = {cells[i] for i in range(1, len(cells), 2)}
-    return Screen(width, rows, attributes, cursor), bda
+    return Screen(width, rows, attributes, cursor, cells), bda
+
+
+def read_screen(qmp, work):
+    """The text screen of a QEMU machine: (Screen, the BIOS data area's bytes)."""
+    return screen_from(lambda address, size: qmp.memory(address, size, work))
 
 
 def mcopy(image, source, name):
