@@ -34,6 +34,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -65,6 +66,9 @@ class Case:
     database: str = "real"
     eio_at: int = 0
     before_386: bool = False
+    # A key put in the BIOS's keyboard buffer as the program reaches its prompt: it must be
+    # read away, not taken for the prompt's key.
+    key_waiting: bool = False
 
 
 # A medium is attached writable and without snapshot: its hash after the boot shows that
@@ -121,6 +125,7 @@ CASES = [
     # controller reads zeros where its image fails, and reports no error: no floppy case.
     Case("pc-stick-eio-first-sector", "pc", "stick", "ide", database="eio"),
     Case("q35-stick-eio-later-sector", "q35", "stick", "xhci", database="eio", eio_at=64 << 10),
+    Case("pc-stick-key-waiting", "pc", "stick", "ide", key_waiting=True),
     Case("pc-stick-before-386", "pc", "stick", "ide", before_386=True),
     Case("pc-floppy-before-386", "pc", "floppy", "fda", before_386=True),
 ]
@@ -258,19 +263,77 @@ def prepared_medium(case, args, work):
 
 # The machines.
 
+def prompt_address(medium):
+    """The linear address of the prompt's first int 16h call ("mov $1,%ah; int $0x16"), in
+    the program as the stick's MBR code loads it: from the sectors the MBR names at 1B0h (the
+    first) to 1000:0000h."""
+    with open(medium, "rb") as f:
+        first = struct.unpack_from("<I", f.read(512), 0x1B0)[0]
+        f.seek(first * 512)
+        program = f.read(64 << 10)
+    at = program.find(b"\xB4\x01\xCD\x16")
+    if at < 0 or program.find(b"\xB4\x01\xCD\x16", at + 1) >= 0:
+        raise Failure("the prompt's int 16h call is not found once in the program")
+    return 0x10000 + at
+
+
+class GdbStub:
+    """QEMU's gdbstub on a socket, spoken to in the remote protocol's packets."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.connect(path)
+        self.sock.settimeout(BOOT_TIMEOUT)
+        self.replies = self.sock.makefile("rb")
+        self.sock.sendall(b"+")
+
+    def packet(self, body, want):
+        self.sock.sendall(b"$%s#%02x" % (body, sum(body) % 256))
+        reply = b""
+        while not reply.endswith(b"#"):
+            reply += self.replies.read(1)
+        self.replies.read(2)  # the checksum
+        self.sock.sendall(b"+")
+        reply = reply[reply.index(b"$") + 1:-1]
+        if not reply.startswith(want):
+            raise Failure(f"gdbstub answered {reply!r} to {body!r}, not {want!r}")
+
+    def detach(self):
+        self.sock.sendall(b"$D#44")  # the machine runs on
+        self.sock.close()
+
+
 class Seabios:
     """qemu-system-i386 with Debian's SeaBIOS, TCG, and QMP on a socket."""
 
-    def __init__(self, case, drive, work):
+    def __init__(self, case, drive, work, stop_at=None):
         qmp_path = os.path.join(work, "qmp.sock")
         command = ["qemu-system-i386", "-M", case.bios, "-accel", "tcg", "-m", "32",
                    "-nodefaults", "-vga", "std", "-nic", "none", "-device", "e1000",
                    "-display", "none", *(a.format(drive) for a in DRIVES[case.attach]),
                    "-qmp", f"unix:{qmp_path},server=on,wait=off"]
+        gdb_path = os.path.join(work, "gdb.sock")
+        if stop_at is not None:
+            command += ["-S", "-gdb", f"unix:{gdb_path},server=on,wait=off"]
         self.work = work
         self.started = time.monotonic()
         self.proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.qmp = Qmp(qmp_path, self.started + BOOT_TIMEOUT)
+        if stop_at is not None:
+            self.key_waiting_at(GdbStub(gdb_path), stop_at)
+
+    @staticmethod
+    def key_waiting_at(gdb, address):
+        """Runs the machine to `address` (a hardware breakpoint), puts the key "a" in the BIOS's
+        empty keyboard buffer there (at 0040:001Eh, the tail at 0040:001Ch one word on) and lets
+        the machine go on."""
+        gdb.packet(b"Z1,%x,1" % address, b"OK")
+        gdb.packet(b"c", b"T05")
+        gdb.packet(b"m41a,4", b"1e001e00")
+        gdb.packet(b"M41e,2:611e", b"OK")
+        gdb.packet(b"M41c,2:2000", b"OK")
+        gdb.packet(b"z1,%x,1" % address, b"OK")
+        gdb.detach()
 
     def screen(self):
         return read_screen(self.qmp, self.work)[0]
@@ -468,7 +531,10 @@ def screen_problems(screen, want):
 def boot(case, args, work):
     medium, database, drive = prepared_medium(case, args, work)
     before = sha256(medium)
-    machine = (Bochs if case.bios == "bochs" else Seabios)(case, drive, work)
+    if case.bios == "bochs":
+        machine = Bochs(case, drive, work)
+    else:
+        machine = Seabios(case, drive, work, prompt_address(medium) if case.key_waiting else None)
     try:
         wait_for_prompt(machine, machine.started + BOOT_TIMEOUT)
         elapsed = time.monotonic() - machine.started
