@@ -22,8 +22,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from dos_test import config_sys, crlf, hard_disk, mcopy, read_screen, Case  # noqa: E402
-from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
+from dos_test import config_sys, crlf, hard_disk, Case  # noqa: E402
+from qemu_guest import (Failure, Qmp, mcopy, read_screen, reap, repeated_database,  # noqa: E402
+                        run_linux)
 
 TIMEOUT = 1800  # seconds for the whole boot; a 40 MiB scan takes a few seconds under -icount
 

@@ -21,12 +21,12 @@ import time
 import zipfile
 from dataclasses import dataclass, field
 
-from qemu_guest import Failure, Qmp, reap, run_linux, run_matrix, to_cp437
+from qemu_guest import (HEIGHT, Failure, Qmp, mcopy, read_screen, reap, run_linux, run_matrix,
+                        taken_for_a_286, to_cp437)
 
 HELPERS = ("REPORT.COM", "VMODE.COM", "EATMEM.COM", "TEXT.COM", "ROWS0.COM", "CURSOR.COM",
            "EDGE.COM")
 BOOT_TIMEOUT = 90  # seconds from start to the REPORT line; a boot takes about 1 s under TCG
-HEIGHT = 25
 
 
 @dataclass
@@ -181,11 +181,6 @@ def config_sys(case):
                  "SHELL=A:\\COMMAND.COM /E:512 /P"])
 
 
-def mcopy(image, source, name):
-    subprocess.run(["mcopy", "-o", "-i", image, source, "::" + name], check=True,
-                   env={**os.environ, "MTOOLS_NO_VFAT": "1"})
-
-
 def hard_disk(path, files, size_mib=128):
     """A disk of `size_mib` MiB with one FAT16 partition holding `files`: (DOS path, host file)
     pairs; a host file of None makes a directory."""
@@ -212,28 +207,6 @@ def hard_disk(path, files, size_mib=128):
             mcopy(part, source, "/".join(parts))
 
 
-@dataclass
-class Screen:
-    width: int
-    rows: list  # bytes of each row, its characters
-    attributes: set
-    cursor: tuple  # (row, column), from 0
-
-
-def read_screen(qmp, work):
-    bda = qmp.memory(0x400, 0x100, work)
-    width = struct.unpack_from("<H", bda, 0x4A)[0]
-    mode = bda[0x49]
-    page = bda[0x62]
-    start = struct.unpack_from("<H", bda, 0x4E)[0]
-    cursor = bda[0x51 + 2 * page], bda[0x50 + 2 * page]
-    base = 0xB0000 if mode == 7 else 0xB8000
-    cells = qmp.memory(base + start, width * HEIGHT * 2, work)
-    rows = [bytes(cells[(r * width + c) * 2] for c in range(width)) for r in range(HEIGHT)]
-    attributes = {cells[i] for i in range(1, len(cells), 2)}
-    return Screen(width, rows, attributes, cursor), bda
-
-
 def run_dos(case, args, work):
     image = os.path.join(work, "boot.img")
     shutil.copyfile(args.image, image)
@@ -245,7 +218,7 @@ def run_dos(case, args, work):
         mcopy(image, path, name)
     exe = args.exe
     if case.before_386:
-        exe = taken_for_a_286(args.exe, work)
+        exe = taken_for_a_286(args.exe, os.path.join(work, "OLDCPU.EXE"))
     mcopy(image, exe, "TOVRIME.EXE")
     for helper in HELPERS:
         mcopy(image, os.path.join(args.helpers, helper), helper)
@@ -319,21 +292,6 @@ def check_usage(lines, where):
             raise Failure(f"{where} does not say {said!r}:\n{text.decode('cp437')}")
     if b"Bus:" in text or b"TOVRIME has determined" in text:
         raise Failure(f"{where} holds the report:\n{text.decode('cp437')}")
-
-
-def taken_for_a_286(exe, work):
-    """TOVRIME.EXE with the jump that the 386 test takes ("test $0xF000,%ax; jnz") made two NOPs,
-    so that the refusal runs as it would on an older processor."""
-    with open(exe, "rb") as f:
-        data = bytearray(f.read())
-    at = data.find(b"\xA9\x00\xF0\x75")
-    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1) >= 0:
-        raise Failure("the 386 test's jump is not found once in TOVRIME.EXE")
-    data[at + 3:at + 5] = b"\x90\x90"
-    path = os.path.join(work, "OLDCPU.EXE")
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
 
 
 LOCAL_DATABASE = b"v 8086 Vendor of the current directory\r\nd 8086100e Its own e1000 name\r\n"

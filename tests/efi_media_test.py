@@ -34,12 +34,10 @@ import time
 from dataclasses import dataclass
 
 from efi_test import UBOOT, WAIT, Serial, fat_image, nic
-from qemu_guest import (AAVMF_EMPTY, Failure, Qmp, aavmf_variables, copy_variables, keep_variables,
-                        reap, run_linux, run_matrix)
+from qemu_guest import (AAVMF_EMPTY, PROMPT, STILL, Failure, Qmp, aavmf_variables, copy_variables,
+                        keep_variables, reap, run_linux, run_matrix)
 
-PROMPT = "Press any key to continue."
 WIDTH = 80  # the firmware's console as it boots: 80 columns
-STILL = 20  # seconds the report must stand unchanged
 
 OVMF = ("/usr/share/OVMF/OVMF_CODE_4M.fd", "/usr/share/OVMF/OVMF_VARS_4M.fd")
 # Debian ships the 32-bit firmware only with Secure Boot compiled in (no keys enrolled): it needs

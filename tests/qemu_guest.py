@@ -1,6 +1,6 @@
-"""What the DOS and UEFI tests and their benchmarks share: QEMU's QMP, and the Linux build's
-report for the bus QEMU lists (query-pci), run on that bus laid out as a sysfs tree in a private
-mount namespace."""
+"""What the DOS, BIOS and UEFI tests and their benchmarks share: QEMU's QMP, the text screen read
+back from a PC's memory, and the Linux build's report for the bus QEMU lists (query-pci), run on
+that bus laid out as a sysfs tree in a private mount namespace."""
 
 import concurrent.futures
 import fcntl
@@ -14,10 +14,16 @@ import struct
 import subprocess
 import termios
 import time
+from dataclasses import dataclass
 
 
 class Failure(Exception):
     pass
+
+
+HEIGHT = 25  # rows of the text screen in mode 3
+PROMPT = "Press any key to continue."  # the row after the report, on every boot medium
+STILL = 20  # seconds the report must stand unchanged at the prompt
 
 
 class Qmp:
@@ -105,6 +111,58 @@ def copy_variables(template, path):
             shutil.copyfileobj(source, target, 1 << 20)
     else:
         shutil.copyfile(template, path)
+
+
+@dataclass
+class Screen:
+    width: int
+    rows: list  # bytes of each row, its characters
+    attributes: set
+    cursor: tuple  # (row, column), from 0
+    cells: bytes  # characters and attributes as the video memory holds them
+
+
+def screen_from(memory):
+    """The text screen as the BIOS data area describes it, read through `memory(address, size)`:
+    (Screen, the data area's bytes)."""
+    bda = memory(0x400, 0x100)
+    width = struct.unpack_from("<H", bda, 0x4A)[0]
+    mode = bda[0x49]
+    page = bda[0x62]
+    start = struct.unpack_from("<H", bda, 0x4E)[0]
+    cursor = bda[0x51 + 2 * page], bda[0x50 + 2 * page]
+    base = 0xB0000 if mode == 7 else 0xB8000
+    cells = memory(base + start, width * HEIGHT * 2)
+    rows = [bytes(cells[(r * width + c) * 2] for c in range(width)) for r in range(HEIGHT)]
+    attributes = {cells[i] for i in range(1, len(cells), 2)}
+    return Screen(width, rows, attributes, cursor, cells), bda
+
+
+def read_screen(qmp, work):
+    """The text screen of a QEMU machine: (Screen, the BIOS data area's bytes)."""
+    return screen_from(lambda address, size: qmp.memory(address, size, work))
+
+
+def mcopy(image, source, name):
+    """`source` into the FAT image (or IMAGE@@OFFSET) as `name`, an 8.3 path."""
+    subprocess.run(["mcopy", "-o", "-i", image, source, "::" + name], check=True,
+                   env={**os.environ, "MTOOLS_NO_VFAT": "1"})
+
+
+def taken_for_a_286(program, path, end=None):
+    """A copy of `program` (TOVRIME.EXE, or a medium that holds the BIOS-booted program) at
+    `path`, with the jump that the 386 test takes ("test $0xF000,%ax; jnz") made two NOPs, so
+    that the refusal runs as it would on an older processor. The jump is looked for, and must
+    be found once, in the bytes before `end` (all of them if None)."""
+    with open(program, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"\xA9\x00\xF0\x75", 0, end)
+    if at < 0 or data.find(b"\xA9\x00\xF0\x75", at + 1, end) >= 0:
+        raise Failure(f"the 386 test's jump is not found once in {os.path.basename(program)}")
+    data[at + 3:at + 5] = b"\x90\x90"
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
 
 
 def reap(proc):
