@@ -31,7 +31,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), p)
+                for p in ["../tests/dos", "../tests/lib"]]
 from dos_test import read_screen  # noqa: E402
 from qemu_guest import Failure, Qmp, reap, repeated_database, run_linux  # noqa: E402
 

@@ -21,7 +21,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), p)
+                for p in ["../tests/dos", "../tests/lib"]]
 from dos_test import config_sys, crlf, hard_disk, Case  # noqa: E402
 from qemu_guest import (Failure, Qmp, mcopy, read_screen, reap, repeated_database,  # noqa: E402
                         run_linux)

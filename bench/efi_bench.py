@@ -22,7 +22,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), p)
+                for p in ["../tests/uefi", "../tests/lib"]]
 from efi_test import FIRMWARE, WORK_PROMPT, Serial, enter_work, fat_image, nic  # noqa: E402
 from qemu_guest import (Failure, Qmp, aavmf_variables, copy_variables, reap,  # noqa: E402
                         repeated_database, run_linux)

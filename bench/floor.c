@@ -7,7 +7,7 @@
  *   floor          the run
  *   floor --list   only the directory listing (the floor of the bus's growth)
  *
- * Built by scripts/bench twice, linked as each tovrime build is. */
+ * Built by scripts/ci/bench twice, linked as each tovrime build is. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>

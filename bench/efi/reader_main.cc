@@ -1,7 +1,7 @@
 // reader.efi, the floor of the UEFI benchmark: pci.dbn found as tovrime.efi finds it (the shell's
 // current directory, else beside the image) and read to its end in tovrime's blocks of 128 KiB,
 // nothing else; then " read HHHHHHHH", the byte count, on the console, so that the benchmark can
-// tell the whole file was read. scripts/bench builds it with scripts/efi-build, in the place of
+// tell the whole file was read. scripts/ci/bench builds it with scripts/efi-build, in the place of
 // src/uefi/main.cc.
 #include <cstdint>
 #include <span>

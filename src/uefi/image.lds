@@ -1,4 +1,4 @@
-/* The static PIE that scripts/efi-pe turns into the PE image: linked at 0, its first page left
+/* The static PIE that scripts/lib/efi-pe turns into the PE image: linked at 0, its first page left
    for the PE headers, then one load segment per set of rights, each on a page of its own: code
    (read, execute), constants with the relocation table (read), data (read, write). The firmware
    applies the relocations through the PE image's .reloc before the program runs, so everything
@@ -27,7 +27,7 @@ SECTIONS {
     *(.data.rel.ro .data.rel.ro.*) *(.got .got.plt .igot .igot.plt)
     *(.data .data.* .sdata .sdata.*)
   } :data
-  /* Kept, for scripts/efi-pe to refuse: nothing before UEFI would run them. */
+  /* Kept, for scripts/lib/efi-pe to refuse: nothing before UEFI would run them. */
   .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) } :data
   .dynamic : { *(.dynamic) } :data :dynamic
   .bss : { *(.dynbss .sbss .sbss.* .bss .bss.* COMMON) } :data
