@@ -43,8 +43,9 @@ import time
 from dataclasses import dataclass
 from types import SimpleNamespace
 
+# qemu_guest beside every group; the UEFI media test for the fragmented stick booted by OVMF.
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), p)
-                for p in ["../lib"]]
+                for p in ["../lib", "../uefi"]]
 from boot_media_check import partitions  # noqa: E402
 from qemu_guest import (HEIGHT, PROMPT, STILL, Failure, Qmp, mcopy, read_screen, reap, run_linux,  # noqa: E402
                         run_matrix, screen_from, taken_for_a_286, to_cp437)

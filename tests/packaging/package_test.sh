@@ -33,7 +33,8 @@ expect tovrime-dos /usr/share/tovrime/dos/TOVRIME.EXE /usr/share/tovrime/dos/PCI
 # tovrime-efi is built on amd64 for every machine: all four images, the boot media and the BIOS program.
 efi_images=(tovrime-x64.efi tovrime-ia32.efi tovrime-aa64.efi tovrime-riscv64.efi)
 media=(/usr/lib/tovrime/efi/tovrime-boot.img /usr/lib/tovrime/efi/tovrime-boot.iso
-       /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin)
+       /usr/lib/tovrime/efi/tovrime-floppy.img /boot/tovrime/tovrime.bin
+       /boot/tovrime/pci.dbn)
 if [ -n "$(find "$dir" -maxdepth 1 -name 'tovrime-efi_*.deb')" ]; then
   expect tovrime-efi "${efi_images[@]/#//boot/tovrime/}" /etc/grub.d/20_tovrime \
     /usr/lib/tovrime/efi/pci.dbn "${media[@]}" \
