@@ -8,7 +8,7 @@
         .section .text, "ax"
         .globl  _start
 _start:
-#include "../../src/biosboot/linux_header.inc"
+#include "../../../src/biosboot/linux_header.inc"
         LINUX_BOOT_HEADER probeEntry
 /* CS = load segment + 20h, as the protocol has it: the image's own segment for CS first. */
 probeEntry:
