@@ -260,18 +260,31 @@ void setFat12(std::vector<char>& image, std::uint32_t cluster, std::uint32_t val
   }
 }
 
-std::uint32_t fat32Entry(const std::vector<char>& image, std::uint32_t cluster) {
+// FAT32 entries and the BPB's root cluster as the disk stores them, least significant byte
+// first, whatever the host's byte order.
+std::uint32_t le32At(const std::vector<char>& image, std::size_t at) {
   std::uint32_t value = 0;
-  const std::size_t reserved =
-      static_cast<unsigned char>(image[14]) | static_cast<unsigned char>(image[15]) << 8;
-  std::memcpy(&value, image.data() + reserved * 512 + std::size_t{4} * cluster, 4);
+  for (int i = 3; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(image[at + static_cast<std::size_t>(i)]);
+  }
   return value;
 }
 
-void setFat32(std::vector<char>& image, std::uint32_t cluster, std::uint32_t value) {
+std::size_t fat32EntryAt(const std::vector<char>& image, std::uint32_t cluster) {
   const std::size_t reserved =
       static_cast<unsigned char>(image[14]) | static_cast<unsigned char>(image[15]) << 8;
-  std::memcpy(image.data() + reserved * 512 + std::size_t{4} * cluster, &value, 4);
+  return reserved * 512 + std::size_t{4} * cluster;
+}
+
+std::uint32_t fat32Entry(const std::vector<char>& image, std::uint32_t cluster) {
+  return le32At(image, fat32EntryAt(image, cluster));
+}
+
+void setFat32(std::vector<char>& image, std::uint32_t cluster, std::uint32_t value) {
+  const std::size_t at = fat32EntryAt(image, cluster);
+  for (std::size_t i = 0; i < 4; ++i) {
+    image[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+  }
 }
 
 // What is missing, broken or unreadable on the medium ends the open or a read with a clear
@@ -382,8 +395,7 @@ TEST(MediumDatabaseTest, ReportsWhatIsMissingDamagedOrUnreadable) {
        // From the root's last cluster but one back to its first: the name, in the last, is
        // never reached, and the loop is longer than the cache holds.
        [](std::vector<char>& image) {
-         std::uint32_t root = 0;
-         std::memcpy(&root, image.data() + 44, 4);
+         const std::uint32_t root = le32At(image, 44);
          std::vector<std::uint32_t> chain = {root};
          while (fat32Entry(image, chain.back()) < 0x0FFFFFF8) {
            chain.push_back(fat32Entry(image, chain.back()));
