@@ -602,15 +602,13 @@ def eio_report(screen, want, eio_at):
 
 def uefi_fragmented(case, args, work):
     """The fragmented copy of the stick booted by OVMF (x64, q35) as tests/uefi/efi_media_test.py
-    boots the stick: the names are those of the copied-over database."""
+    boots the stick: the names are those of the copied-over database. That test attaches the
+    stick read-only, so there is no unchanged-medium check to make here."""
     from efi_media_test import Case as EfiCase, boot_medium
     from efi_test import nic
     medium, database, _ = prepared_medium(case, args, work)
-    before = sha256(medium)
     shown = boot_medium(EfiCase(case.name, "x64-q35", "stick", nic("e1000")),
                         SimpleNamespace(boot=work, linux=args.linux, dbn=database), work)
-    if sha256(medium) != before:
-        raise Failure("the medium's bytes changed")
     runs = clusters(f"{medium}@@{fat_offset(case, medium)}", database_path(case))
     return shown + f"; pci.dbn in {len(runs)} runs of clusters"
 
