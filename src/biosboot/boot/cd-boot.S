@@ -2,6 +2,7 @@
  * tovrime.bin follows them in the image, whose place and length the boot information table
  * (08h-3Fh, written by xorriso's -boot-info-table) gives. A CD is read by int 13h 42h in
  * sectors of 2048 bytes. */
+#include "entry.inc"
         .code16
         .arch   i8086
         .text
@@ -19,16 +20,7 @@ infoChecksum:
         .long   0
         .org    64
 main:
-        cli
-        xorw    %ax, %ax
-        movw    %ax, %ds
-        movw    %ax, %ss
-        movw    $0x7C00, %sp
-        sti
-        ljmp    $0, $canonical          /* 07C0:0000h and 0000:7C00h alike */
-canonical:
-        cld
-        movb    %dl, drive
+        enterAtZero
         movb    $1, useExtended
         movw    infoImageLba, %ax       /* the sector after this one */
         movw    infoImageLba + 2, %dx

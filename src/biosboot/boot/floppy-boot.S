@@ -1,6 +1,7 @@
 /* The floppy's boot sector: tovrime.bin fills the FAT's reserved sectors after this one, so the
  * BPB that mformat writes (from 0Bh) says where it is and how the disk is laid out: sectors 1 to
  * the reserved count minus 1, read by int 13h 02h with the BPB's sectors per track and heads. */
+#include "entry.inc"
         .code16
         .arch   i8086
         .text
@@ -14,16 +15,7 @@ start:
         .set    bpbSectorsPerTrack, 0x7C18
         .set    bpbHeads, 0x7C1A
 main:
-        cli
-        xorw    %ax, %ax
-        movw    %ax, %ds
-        movw    %ax, %ss
-        movw    $0x7C00, %sp
-        sti
-        ljmp    $0, $canonical          /* 07C0:0000h and 0000:7C00h alike */
-canonical:
-        cld
-        movb    %dl, drive
+        enterAtZero
         movb    $0, useExtended
         movw    $1, lba
         movw    $0, lba + 2

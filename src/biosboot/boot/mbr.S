@@ -2,21 +2,13 @@
  * sectors scripts/boot-image names at 1B0h (the first, a dword of 512-byte blocks) and 1B4h (how
  * many, a word), by int 13h 42h where 41h says the BIOS has it, else by 02h with 08h's geometry.
  * 440 bytes of code and fields; the disk signature and the partition table follow. */
+#include "entry.inc"
         .code16
         .arch   i8086
         .text
         .globl  start
 start:
-        cli
-        xorw    %ax, %ax
-        movw    %ax, %ds
-        movw    %ax, %ss
-        movw    $0x7C00, %sp
-        sti
-        ljmp    $0, $canonical          /* 07C0:0000h and 0000:7C00h alike */
-canonical:
-        cld
-        movb    %dl, drive
+        enterAtZero
         movw    programLba, %ax
         movw    %ax, lba
         movw    programLba + 2, %ax
